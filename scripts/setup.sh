@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks (apt-get only), then configures and
+# builds.   scripts/setup.sh [all|host|win32|win64|fuzz ...]   (default: all)
+# Idempotent: packages already present are not asked for again.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  cmake ninja-build g++ make pkg-config         # host toolchain
+  clang libclang-rt-14-dev                      # libFuzzer builds
+  googletest libbenchmark-dev zlib1g-dev        # test framework, benchmarks, zlib (host)
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  libz-mingw-w64-dev mingw-w64-tools            # zlib for the Windows builds
+  wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
+  python3 python3-pefile unzip zip              # independent readers used by tests
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+builds=("$@")
+[ ${#builds[@]} -eq 0 ] && builds=(all)
+[ "${builds[0]}" = all ] && builds=(host win64 win32 fuzz)
+[ "${builds[0]}" = none ] && exit 0
+
+jobs=$(nproc)
+configure() {  # name, cmake arguments...
+  local name=$1; shift
+  local dir=$root/build/$name
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  fi
+  echo "setup: building $name"
+  cmake --build "$dir" -j "$jobs"
+}
+for b in "${builds[@]}"; do
+  case $b in
+    host)  configure host ;;
+    win64) configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" ;;
+    win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" -DNB_BUILD_TESTS=OFF ;;
+    fuzz)  configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON ;;
+    *) echo "setup: unknown build '$b'" >&2; exit 2 ;;
+  esac
+done

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Sets up, builds all builds and runs every test:  scripts/test.sh
+#   host   portable tests, natively, under AddressSanitizer and UBSan
+#   win64  portable and Win32 tests under Wine (windowed ones under Xvfb)
+#   win32  built only (these machines cannot run 32-bit code)
+#   fuzz   every fuzzer replays its regression files and seed corpus
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+start=$(date +%s)
+"$root/scripts/setup.sh" all
+echo "test: set-up and build took $(( $(date +%s) - start )) s"
+
+passed=0; failed=0; status=0
+count() {  # reads a ctest log and adds its totals
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local f t
+    f=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.*failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + t - f)); failed=$((failed + f))
+  fi
+}
+logs=$root/build/test-logs; mkdir -p "$logs"
+
+t0=$(date +%s)
+ctest --test-dir "$root/build/host" -j "$(nproc)" --output-on-failure 2>&1 | tee "$logs/host.log" || status=1
+count "$logs/host.log"
+echo "test: host tests took $(( $(date +%s) - t0 )) s"
+
+t0=$(date +%s)
+display=()
+[ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+"${display[@]}" ctest --test-dir "$root/build/win64" -j "$(nproc)" --output-on-failure 2>&1 \
+  | tee "$logs/win64.log" || status=1
+count "$logs/win64.log"
+echo "test: win64 tests under Wine took $(( $(date +%s) - t0 )) s"
+
+t0=$(date +%s)
+for fuzzer in "$root"/build/fuzz/fuzz/*_fuzz; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  inputs=()
+  for d in "$root/fuzz/regressions/$name" "$root/fuzz/corpus/$name"; do
+    [ -d "$d" ] && inputs+=("$d"/*)
+  done
+  # Replay known inputs, then a short bounded run from scratch.
+  if { [ ${#inputs[@]} -eq 0 ] || "$fuzzer" "${inputs[@]}" >"$logs/$name.log" 2>&1; } &&
+     "$fuzzer" -runs=20000 -max_len=65536 >>"$logs/$name.log" 2>&1; then
+    passed=$((passed + 1)); echo "fuzz: $name clean"
+  else
+    failed=$((failed + 1)); status=1; echo "fuzz: $name FAILED, see $logs/$name.log"
+  fi
+done
+echo "test: fuzzers took $(( $(date +%s) - t0 )) s; everything took $(( $(date +%s) - start )) s"
+echo "total: $passed passed, $failed failed"
+exit $status

@@ -1,0 +1,116 @@
+#pragma once
+// One RAII owner per kind of OS handle. Feature code never calls CloseHandle,
+// RegCloseKey and friends itself: it holds one of these.
+#include <windows.h>
+#include <wininet.h>
+
+#include <utility>
+
+template <typename T, typename Traits>
+class TUniqueHandle {
+public:
+  TUniqueHandle() noexcept = default;
+  explicit TUniqueHandle(T handle) noexcept : handle_(handle) {}
+  ~TUniqueHandle() { reset(); }
+
+  TUniqueHandle(const TUniqueHandle&) = delete;
+  TUniqueHandle& operator=(const TUniqueHandle&) = delete;
+  TUniqueHandle(TUniqueHandle&& other) noexcept : handle_(other.release()) {}
+  TUniqueHandle& operator=(TUniqueHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+
+  T get() const noexcept { return handle_; }
+  bool valid() const noexcept { return handle_ != Traits::Invalid(); }
+  explicit operator bool() const noexcept { return valid(); }
+
+  void reset(T handle = Traits::Invalid()) noexcept {
+    if (valid()) Traits::Close(handle_);
+    handle_ = handle;
+  }
+  [[nodiscard]] T release() noexcept { return std::exchange(handle_, Traits::Invalid()); }
+  // Address for an API that returns a new handle through a pointer; the old one is closed first.
+  T* put() noexcept {
+    reset();
+    return &handle_;
+  }
+
+private:
+  T handle_ = Traits::Invalid();
+};
+
+namespace handle_traits {
+
+struct RegKey {
+  static HKEY Invalid() noexcept { return nullptr; }
+  static void Close(HKEY h) noexcept { RegCloseKey(h); }
+};
+// Kernel objects that use NULL for "none": processes, threads, events, mutexes.
+struct Kernel {
+  static HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+// Kernel objects that use INVALID_HANDLE_VALUE for "none": files, ToolHelp snapshots.
+struct File {
+  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) noexcept { CloseHandle(h); }
+};
+struct Find {
+  static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) noexcept { FindClose(h); }
+};
+struct Service {
+  static SC_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(SC_HANDLE h) noexcept { CloseServiceHandle(h); }
+};
+struct Internet {
+  static HINTERNET Invalid() noexcept { return nullptr; }
+  static void Close(HINTERNET h) noexcept { InternetCloseHandle(h); }
+};
+struct Module {
+  static HMODULE Invalid() noexcept { return nullptr; }
+  static void Close(HMODULE h) noexcept { FreeLibrary(h); }
+};
+template <typename G>
+struct Gdi {
+  static G Invalid() noexcept { return nullptr; }
+  static void Close(G h) noexcept { DeleteObject(h); }
+};
+struct Icon {
+  static HICON Invalid() noexcept { return nullptr; }
+  static void Close(HICON h) noexcept { DestroyIcon(h); }
+};
+struct MemoryDC {
+  static HDC Invalid() noexcept { return nullptr; }
+  static void Close(HDC h) noexcept { DeleteDC(h); }
+};
+
+}  // namespace handle_traits
+
+using TRegKey = TUniqueHandle<HKEY, handle_traits::RegKey>;
+using TKernelHandle = TUniqueHandle<HANDLE, handle_traits::Kernel>;
+using TFileHandle = TUniqueHandle<HANDLE, handle_traits::File>;
+using TFindHandle = TUniqueHandle<HANDLE, handle_traits::Find>;
+using TServiceHandle = TUniqueHandle<SC_HANDLE, handle_traits::Service>;
+using TInternetHandle = TUniqueHandle<HINTERNET, handle_traits::Internet>;
+using TModuleHandle = TUniqueHandle<HMODULE, handle_traits::Module>;
+using TFontHandle = TUniqueHandle<HFONT, handle_traits::Gdi<HFONT>>;
+using TBrushHandle = TUniqueHandle<HBRUSH, handle_traits::Gdi<HBRUSH>>;
+using TPenHandle = TUniqueHandle<HPEN, handle_traits::Gdi<HPEN>>;
+using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
+using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
+using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
+
+// Selects a GDI object into a DC for the lifetime of this guard.
+class TSelectGuard {
+public:
+  TSelectGuard(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(SelectObject(dc, object)) {}
+  ~TSelectGuard() { SelectObject(dc_, old_); }
+  TSelectGuard(const TSelectGuard&) = delete;
+  TSelectGuard& operator=(const TSelectGuard&) = delete;
+
+private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
