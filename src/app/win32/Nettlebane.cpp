@@ -1,3 +1,24 @@
+// Program entry: the order in which the process-wide objects come to life.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include <memory>
+
+#include "app/win32/dmMain.h"
+#include "app/win32/frmMain.h"
+#include "update/win32/uAppInfo.h"
+#include "util/win32/uProgram.h"
+#include "widgets/win32/uApplication.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SetCurrentDirToProgramDir();
+  Application().Initialize();
+  Application().Title = "Nettlebane " + AppInfo().ProductVersion;
+  auto dataModule = std::make_unique<TDataModuleMain>();
+  DataModuleMain = dataModule.get();
+  auto form = std::make_unique<TFormMain>();
+  Application().SetMainForm(form.get());
+  Application().Run();
+  form.reset();
+  DataModuleMain = nullptr;
+  return 0;
+}

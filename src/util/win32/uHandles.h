@@ -2,6 +2,7 @@
 // One RAII owner per kind of OS handle. Feature code never calls CloseHandle,
 // RegCloseKey and friends itself: it holds one of these.
 #include <windows.h>
+#include <commctrl.h>
 #include <wininet.h>
 
 #include <utility>
@@ -86,6 +87,11 @@ struct MemoryDC {
   static void Close(HDC h) noexcept { DeleteDC(h); }
 };
 
+struct ImageList {
+  static HIMAGELIST Invalid() noexcept { return nullptr; }
+  static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); }
+};
+
 }  // namespace handle_traits
 
 using TRegKey = TUniqueHandle<HKEY, handle_traits::RegKey>;
@@ -101,6 +107,7 @@ using TPenHandle = TUniqueHandle<HPEN, handle_traits::Gdi<HPEN>>;
 using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
 using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
 using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
+using TImageListHandle = TUniqueHandle<HIMAGELIST, handle_traits::ImageList>;
 
 // Selects a GDI object into a DC for the lifetime of this guard.
 class TSelectGuard {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Inside an X session: starts a Windows program under Wine, waits for its window
+# whose title starts with TITLE, saves a PNG of that window, then ends the program.
+#   scripts/screenshot.sh TITLE OUT.png PROGRAM.exe [ARGS...]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+title=$1 out=$2; shift 2
+mkdir -p "$(dirname "$out")"
+export WINEPREFIX=${WINEPREFIX:-$here/../build/wineprefix}
+"$here/wine-run.sh" "$@" </dev/null >/dev/null 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 1 120); do
+  window=$(xdotool search --onlyvisible --name "^$title" 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+if [ -z "$window" ]; then
+  echo "screenshot: no window titled '$title' appeared" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+fi
+sleep 2   # let the window finish painting
+import -window "$window" "$out"
+kill "$pid" 2>/dev/null || true
+WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+wait "$pid" 2>/dev/null || true

@@ -1,0 +1,306 @@
+#include "widgets/win32/uControl.h"
+
+#include "util/win32/uHandles.h"
+#include "widgets/win32/uActions.h"
+#include "widgets/win32/uApplication.h"
+
+namespace {
+
+constexpr char kToolkitClass[] = "NettlebaneControl";
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+}  // namespace
+
+TControl::~TControl() {
+  if (handle_) {
+    // The window may outlive us for a moment during DestroyWindow: stop routing to this object first.
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+    if (systemProc_) SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
+    DestroyWindow(handle_);
+  }
+}
+
+TControl* TControl::FromHandle(HWND window) noexcept {
+  if (!window) return nullptr;
+  return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWORD exStyle,
+                            const std::string& text) {
+  static const bool registered = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = Instance();
+    wc.hCursor = nullptr;  // set per control on WM_SETCURSOR
+    wc.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(1));
+    wc.lpszClassName = kToolkitClass;
+    return RegisterClassExA(&wc) != 0;
+  }();
+  (void)registered;
+  parent_ = parent;
+  HWND parentHandle = parent ? parent->Handle() : nullptr;
+  if (parent) style |= WS_CHILD;
+  if (!className) {
+    handle_ = CreateWindowExA(exStyle, kToolkitClass, text.c_str(), style, 0, 0, 0, 0, parentHandle,
+                              nullptr, Instance(), this);
+  } else {
+    handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parentHandle,
+                              nullptr, Instance(), nullptr);
+    if (handle_) {
+      SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      systemProc_ = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+    }
+  }
+  if (parent && parent->Font()) SetFont(parent->Font());
+}
+
+LRESULT CALLBACK TControl::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* control = static_cast<TControl*>(create->lpCreateParams);
+    control->handle_ = window;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  }
+  return Dispatch(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Dispatch(window, message, wParam, lParam);
+}
+
+LRESULT TControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TControl* control = FromHandle(window);
+  if (!control) return DefWindowProcA(window, message, wParam, lParam);
+  // Exceptions never unwind through the system's frames: an error no handler
+  // expected is shown in the application's error box here and the program goes on.
+  try {
+    return control->WndProc(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    Application().ShowException(e.what());
+  } catch (...) {
+    Application().ShowException("Unknown error");
+  }
+  return 0;
+}
+
+LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (systemProc_) return CallWindowProcA(systemProc_, handle_, message, wParam, lParam);
+  return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lParam) {
+        if (TControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+          child->CommandNotify(HIWORD(wParam));
+          return 0;
+        }
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (!systemProc_) return 1;  // Paint fills the whole client area
+      break;
+    case WM_PAINT:
+      if (!systemProc_) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(handle_, &ps);
+        RECT client = ClientRect();
+        Paint(dc, client);
+        EndPaint(handle_, &ps);
+        return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (!systemProc_ && LOWORD(lParam) == HTCLIENT) {
+        ::SetCursor(LoadCursorA(nullptr, cursor_));
+        return TRUE;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // System children (check boxes, buttons) draw on this control's colour.
+      COLORREF back = Color();
+      if (back != kNoColor) {
+        static TBrushHandle brush;
+        static COLORREF brushColor = kNoColor;
+        if (!brush || brushColor != back) {
+          brush.reset(CreateSolidBrush(back));
+          brushColor = back;
+        }
+        SetBkColor(reinterpret_cast<HDC>(wParam), back);
+        return reinterpret_cast<LRESULT>(brush.get());
+      }
+      break;
+    }
+  }
+  return DefaultProc(message, wParam, lParam);
+}
+
+void TControl::Paint(HDC dc, const RECT& client) { FillBackground(dc, client); }
+
+void TControl::FillBackground(HDC dc, const RECT& area) {
+  COLORREF back = Color();
+  if (back == kNoColor) back = GetSysColor(COLOR_BTNFACE);
+  SetDCBrushColor(dc, back);
+  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TControl::ClientRect() const {
+  RECT r{};
+  GetClientRect(handle_, &r);
+  return r;
+}
+
+int TControl::Width() const {
+  RECT r{};
+  GetWindowRect(handle_, &r);
+  return r.right - r.left;
+}
+
+int TControl::Height() const {
+  RECT r{};
+  GetWindowRect(handle_, &r);
+  return r.bottom - r.top;
+}
+
+void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
+
+bool TControl::Visible() const { return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void TControl::SetText(const std::string& text) {
+  SetWindowTextA(handle_, text.c_str());
+  Invalidate();
+}
+
+std::string TControl::Text() const {
+  int length = GetWindowTextLengthA(handle_);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  int copied = GetWindowTextA(handle_, text.data(), length + 1);
+  text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
+void TControl::SetColor(COLORREF color) {
+  color_ = color;
+  Invalidate();
+}
+
+COLORREF TControl::Color() const {
+  if (color_ != kNoColor || !parent_) return color_;
+  return parent_->Color();
+}
+
+void TControl::SetFont(HFONT font) {
+  font_ = font;
+  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  Invalidate();
+}
+
+void TControl::SetTextColor(COLORREF color) {
+  textColor_ = color;
+  Invalidate();
+}
+
+void TControl::Invalidate() {
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// --- TPanel ---
+
+TPanel::TPanel(TControl* parent, COLORREF color) {
+  CreateHandle(parent, nullptr, WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, {});
+  SetColor(color);
+}
+
+void TPanel::SetCaptionVisible(bool visible) {
+  showCaption_ = visible;
+  Invalidate();
+}
+
+void TPanel::Paint(HDC dc, const RECT& client) {
+  FillBackground(dc, client);
+  if (!showCaption_) return;
+  std::string caption = Text();
+  HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, TextColor());
+  RECT r = client;
+  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+// --- TLabel ---
+
+TLabel::TLabel(TControl* parent, const std::string& caption) {
+  CreateHandle(parent, nullptr, WS_VISIBLE, 0, caption);
+}
+
+void TLabel::Paint(HDC dc, const RECT& client) {
+  FillBackground(dc, client);
+  std::string caption = Text();
+  HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, TextColor());
+  RECT r = client;
+  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r, format_);
+  SelectObject(dc, old);
+}
+
+// --- TPaintBox ---
+
+TPaintBox::TPaintBox(TControl* parent) { CreateHandle(parent, nullptr, WS_VISIBLE, 0, {}); }
+
+LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (OnMouseDown) {
+        // Signed: a press left of the picture (captured mouse) gives a negative X.
+        OnMouseDown(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      }
+      return 0;
+  }
+  return TControl::WndProc(message, wParam, lParam);
+}
+
+void TPaintBox::Paint(HDC dc, const RECT& client) {
+  if (OnPaint) {
+    OnPaint(dc, client);
+  } else {
+    FillBackground(dc, client);
+  }
+}
+
+// --- TButton ---
+
+TButton::TButton(TControl* parent, const std::string& caption) {
+  CreateHandle(parent, "BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, caption);
+}
+
+void TButton::SetAction(TAction& action) {
+  OnClick = [&action] { action.Execute(); };
+  action.AddListener([this](const TAction& a) {
+    if (Text() != a.Caption()) SetText(a.Caption());
+    SetEnabled(a.Enabled());
+    SetVisible(a.Visible());
+  });
+}
+
+void TButton::SetEnabled(bool enabled) { EnableWindow(Handle(), enabled ? TRUE : FALSE); }
+
+bool TButton::Enabled() const { return IsWindowEnabled(Handle()) != FALSE; }
+
+void TButton::Click() {
+  if (Enabled() && OnClick) OnClick();
+}
