@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "widgets/win32/uActions.h"
+#include "widgets/win32/uApplication.h"
+#include "widgets/win32/uControl.h"
+#include "widgets/win32/uForm.h"
+#include "widgets/win32/uPageControl.h"
+
+namespace {
+
+class TKeyForm : public TForm {
+public:
+  TKeyForm() : TForm("keys", 200, 100) { KeyPreview = true; }
+  std::string seen;
+
+protected:
+  bool FormKeyDown(WORD key) override {
+    seen += static_cast<char>(key);
+    return key == 'X';  // consumes X only
+  }
+};
+
+class TKeyButton : public TButton {
+public:
+  using TButton::TButton;
+  std::string seen;
+
+protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN) seen += static_cast<char>(wParam);
+    return TButton::WndProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+TEST(Toolkit, AnUnexpectedErrorInAHandlerReachesTheErrorBoxAndTheProgramGoesOn) {
+  std::string shown;
+  Application().OnException = [&](const std::string& message) { shown = message; };
+  TForm form("errors", 100, 100);
+  TPaintBox box(&form);
+  box.OnMouseDown = [](int, int) { throw std::runtime_error("List index out of bounds (7)"); };
+  SendMessageA(box.Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(shown, "List index out of bounds (7)");
+  Application().OnException = nullptr;
+}
+
+TEST(Toolkit, KeyPreviewSeesKeysFirstAndCanConsumeThem) {
+  TKeyForm form;
+  TKeyButton button(&form, "b");
+  form.Show();
+  for (WORD key : {'A', 'X', 'B'}) PostMessageA(button.Handle(), WM_KEYDOWN, key, 0);
+  Application().ProcessMessages();
+  EXPECT_EQ(form.seen, "AXB");
+  EXPECT_EQ(button.seen, "AB");
+}
+
+TEST(Toolkit, ActionsUpdateWhenIdleAndDriveTheirButtons) {
+  TForm form("actions", 200, 100);
+  TActionList list;
+  TAction action("&Start Scan");
+  bool allowed = false;
+  int executed = 0;
+  action.OnUpdate = [&](TAction& a) { a.SetEnabled(allowed); };
+  action.OnExecute = [&](TAction&) { ++executed; };
+  list.Add(action);
+  TButton button(&form, "");
+  button.SetAction(action);
+  EXPECT_EQ(button.Text(), "&Start Scan");
+
+  Application().Idle();
+  EXPECT_FALSE(button.Enabled());
+  EXPECT_FALSE(action.Execute());  // a disabled action does nothing
+  allowed = true;
+  Application().Idle();
+  EXPECT_TRUE(button.Enabled());
+  SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(button.Handle()));
+  EXPECT_EQ(executed, 1);
+  action.SetCaption("&Stop Scan");
+  EXPECT_EQ(button.Text(), "&Stop Scan");
+}
+
+TEST(Toolkit, PageControlShowsOnePageAtATime) {
+  TForm form("pages", 200, 100);
+  TPageControl pages(&form);
+  pages.SetBounds(0, 0, 200, 100);
+  for (const char* caption : {"a", "b", "c"}) pages.AddPage(caption);
+  std::string left;
+  pages.OnChange = [&](TTabSheet* page) { left += page ? page->Caption() : "-"; };
+  pages.SetActivePageIndex(1);
+  pages.SetActivePageIndex(1);  // no change, no event
+  pages.SetActivePageIndex(2);
+  pages.SetActivePageIndex(7);  // out of range: ignored
+  EXPECT_EQ(left, "-b");
+  EXPECT_EQ(pages.ActivePageIndex(), 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pages.Pages(i).Visible(), i == 2);
+}
