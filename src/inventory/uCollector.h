@@ -1,0 +1,60 @@
+#pragma once
+// The inventoried item record and the base of every collector: an owned,
+// ordered list of records that a concrete collector refills from the system.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/uRegRoots.h"
+
+struct TVirusItem;
+
+enum TUnitStatus : std::uint8_t { usUnknown = 0, usThreat = 1, usSecure = 2, usSuspicious = 3 };
+enum TUnitKind : std::uint8_t { ukBHO = 0, ukStartup = 1, ukActiveX = 2, ukService = 3 };
+
+// Display texts, indexed by the enumeration value; nothing else spells these words.
+extern const char* const UnitStatusNames[4];
+extern const char* const UnitKindNames[4];
+
+struct TUnitInfo {
+  std::string Name;
+  std::string CLSID;
+  std::string FileName;
+  std::string Version;
+  std::string Company;
+  std::string Description;
+  TUnitStatus Status = usUnknown;
+  const TVirusItem* Signature = nullptr;  // not owned; null when no signature decided
+  TUnitKind Kind = ukBHO;
+  TRegRoot RootKey = 0;
+  std::string RegKey;
+  bool LoadedByExplorer = false;
+};
+
+class TCollector {
+public:
+  TCollector() = default;
+  virtual ~TCollector() = default;
+  TCollector(const TCollector&) = delete;
+  TCollector& operator=(const TCollector&) = delete;
+
+  // Empties the list and refills it from the system.
+  virtual void Collect() = 0;
+  // Disposes every record; references handed out before become invalid.
+  void Clear();
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items_.size()); }
+  // The record at a 0-based index, to read or write in place. Raises
+  // "List index out of bounds (%d)" for an index outside 0 .. Count-1.
+  TUnitInfo& Items(std::int32_t index);
+  // Appends a new record with every field empty or zero and returns it.
+  TUnitInfo& Add();
+  // Appends a copy of a record.
+  TUnitInfo& Add(const TUnitInfo& item);
+  // Removes the record at an index (same bounds error as Items).
+  void Delete(std::int32_t index);
+
+private:
+  // One heap object per record: references stay valid while the list grows.
+  std::vector<std::unique_ptr<TUnitInfo>> items_;
+};

@@ -1,0 +1,118 @@
+#include "scan/uScanRun.h"
+
+namespace {
+
+struct TInventoryStep {
+  std::int32_t position;
+  const char* text;
+  TCollector* TScanCollectors::*collector;
+};
+// Progress scale 10: the bar shows 10, 20, 60 and 100 per cent.
+constexpr std::int32_t kInventoryScale = 10;
+constexpr TInventoryStep kInventorySteps[] = {
+    {1, "(BHO section) Please waiting...", &TScanCollectors::BHO},
+    {2, "(Service section) Please waiting...", &TScanCollectors::Services},
+    {6, "(ActiveX section) Please waiting...", &TScanCollectors::ActiveX},
+    {10, "(Startup section) Please waiting...", &TScanCollectors::Startup},
+};
+
+struct TSectionInfo {
+  TScanSection section;
+  const char* text;
+};
+// The scan order differs from the inventory order; both are fixed.
+constexpr TSectionInfo kSections[] = {
+    {TScanSection::Services, "Scan Service Items..."},
+    {TScanSection::BHO, "Scan BHO Items..."},
+    {TScanSection::ActiveX, "Scan ActiveX Items..."},
+    {TScanSection::Startup, "Scan Startup Items..."},
+};
+
+}  // namespace
+
+void TScanRun::Execute() {
+  try {
+    Inventory();
+    if (finished_) return;
+    Position = 0;
+    for (const TSectionInfo& info : kSections) {
+      gate_.Sleep(kSectionPauseMs);
+      StatusText = info.text;
+      if (!ScanSection(info.section)) return;
+      if (gate_.Terminated()) break;
+    }
+  } catch (...) {
+    // A collector that fails ends the run; so does an error escaping an event
+    // handler outside an item. Either way the finish event still comes, once.
+  }
+  Finish();
+}
+
+void TScanRun::Inventory() {
+  CurrentIndex = kInventoryScale;
+  for (const TInventoryStep& step : kInventorySteps) {
+    Position = step.position;
+    StatusText = step.text;
+    gate_.Checkpoint();
+    events_.OnSectionProgress(StatusText, CurrentIndex, Position);
+    gate_.Sleep(kCollectorPauseMs);
+    gate_.Checkpoint();
+    (collectors_.*step.collector)->Collect();
+    if (gate_.Terminated()) {
+      Finish();
+      return;
+    }
+  }
+}
+
+bool TScanRun::ScanSection(TScanSection section) {
+  gate_.Checkpoint();
+  events_.OnStatus(StatusText);
+  TCollector& collector = CollectorOf(section);
+  const std::int32_t count = collector.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    CurrentIndex = i;
+    bool counted = true;
+    try {
+      gate_.Checkpoint();
+      TUnitInfo& item = collector.Items(i);
+      counted = rules_.ProcessItem(section, item, [&] {
+        gate_.Checkpoint();
+        events_.OnItemFound(item, Position);
+      });
+    } catch (...) {
+      // An error on one item, also inside the listing handler, is ignored:
+      // the item keeps what was set before it and the scan goes on.
+    }
+    if (!counted) continue;
+    if (gate_.Terminated()) {
+      Finish();
+      return false;
+    }
+    gate_.Checkpoint();
+    events_.OnProgress(StatusText, CurrentIndex, Position);
+    ++Position;
+  }
+  return true;
+}
+
+TCollector& TScanRun::CollectorOf(TScanSection section) {
+  switch (section) {
+    case TScanSection::Services: return *collectors_.Services;
+    case TScanSection::BHO: return *collectors_.BHO;
+    case TScanSection::ActiveX: return *collectors_.ActiveX;
+    case TScanSection::Startup: return *collectors_.Startup;
+  }
+  return *collectors_.Startup;
+}
+
+void TScanRun::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  try {
+    gate_.Checkpoint();
+    events_.OnFinish();
+  } catch (...) {
+    // Nothing follows the finish event; an error in its handler ends nothing more.
+  }
+}

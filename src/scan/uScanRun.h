@@ -1,0 +1,70 @@
+#pragma once
+// The control logic of one scan run, free of any OS: the inventory phase, the
+// scan phase with its sections, counting, stop and pause checks, and the finish
+// event raised exactly once and last. The Win32 thread runs Execute on a worker
+// and marshals the sink's calls to the main thread.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "inventory/uCollector.h"
+#include "scan/uScanGate.h"
+
+enum class TScanSection { Services, BHO, ActiveX, Startup };
+
+// What the run tells its owner. Each call returns only after the owner handled it.
+class IScanEvents {
+public:
+  virtual ~IScanEvents() = default;
+  virtual void OnSectionProgress(const std::string& text, std::int32_t currentIndex, std::int32_t position) = 0;
+  virtual void OnStatus(const std::string& text) = 0;
+  virtual void OnProgress(const std::string& text, std::int32_t currentIndex, std::int32_t position) = 0;
+  virtual void OnItemFound(TUnitInfo& item, std::int32_t position) = 0;
+  virtual void OnFinish() = 0;
+};
+
+// The verdict rules: classify one item of a section in place.
+class IScanRules {
+public:
+  virtual ~IScanRules() = default;
+  // Calls report() when the item is to be listed. Returns false for an item to
+  // skip entirely (not counted, no progress); errors it raises are ignored by the run.
+  virtual bool ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) = 0;
+};
+
+struct TScanCollectors {
+  TCollector* BHO;
+  TCollector* Services;
+  TCollector* ActiveX;
+  TCollector* Startup;
+};
+
+inline constexpr int kCollectorPauseMs = 100;
+inline constexpr int kSectionPauseMs = 300;
+
+class TScanRun {
+public:
+  TScanRun(const TScanCollectors& collectors, IScanRules& rules, IScanEvents& events, TScanGate& gate)
+      : collectors_(collectors), rules_(rules), events_(events), gate_(gate) {}
+
+  // The whole run; never throws.
+  void Execute();
+
+  std::int32_t Position = 0;
+  std::int32_t CurrentIndex = 0;
+  std::string StatusText;
+
+private:
+  void Inventory();
+  // Returns false when the run was stopped inside the section.
+  bool ScanSection(TScanSection section);
+  TCollector& CollectorOf(TScanSection section);
+  void Finish();
+
+  TScanCollectors collectors_;
+  IScanRules& rules_;
+  IScanEvents& events_;
+  TScanGate& gate_;
+  bool finished_ = false;
+};
