@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks (apt-get only), then configures and
-# builds.   scripts/setup.sh [all|host|win32|win64|fuzz ...]   (default: all)
+# builds.   scripts/setup.sh [all|none|host|tsan|win32|win64|fuzz ...]   (default: all)
 # Idempotent: packages already present are not asked for again.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,7 +27,7 @@ fi
 
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(all)
-[ "${builds[0]}" = all ] && builds=(host win64 win32 fuzz)
+[ "${builds[0]}" = all ] && builds=(host tsan win64 win32 fuzz)
 [ "${builds[0]}" = none ] && exit 0
 
 jobs=$(nproc)
@@ -43,6 +43,7 @@ configure() {  # name, cmake arguments...
 for b in "${builds[@]}"; do
   case $b in
     host)  configure host ;;
+    tsan)  configure tsan -DNB_TSAN=ON ;;
     win64) configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" ;;
     win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" -DNB_BUILD_TESTS=OFF ;;
     fuzz)  configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds all builds and runs every test:  scripts/test.sh
 #   host   portable tests, natively, under AddressSanitizer and UBSan
+#   tsan   the threaded portable tests again, under ThreadSanitizer
 #   win64  portable and Win32 tests under Wine (windowed ones under Xvfb)
 #   win32  built only (these machines cannot run 32-bit code)
 #   fuzz   every fuzzer replays its regression files and seed corpus
@@ -27,6 +28,11 @@ t0=$(date +%s)
 ctest --test-dir "$root/build/host" -j "$(nproc)" --output-on-failure 2>&1 | tee "$logs/host.log" || status=1
 count "$logs/host.log"
 echo "test: host tests took $(( $(date +%s) - t0 )) s"
+
+t0=$(date +%s)
+ctest --test-dir "$root/build/tsan" -j "$(nproc)" --output-on-failure 2>&1 | tee "$logs/tsan.log" || status=1
+count "$logs/tsan.log"
+echo "test: ThreadSanitizer tests took $(( $(date +%s) - t0 )) s"
 
 t0=$(date +%s)
 display=()

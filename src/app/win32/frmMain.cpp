@@ -220,7 +220,17 @@ void TFormMain::FormDestroy() {
   UpdateLog.reset();
 }
 
-void TFormMain::StopScanAndWait() {}
+void TFormMain::StopScanAndWait() {
+  if (!ScanThread) return;
+  if (!ScanThread->Finished()) {
+    // A stop while paused waits for the resume; the window still handles the
+    // run's last events (its finish among them) while it waits.
+    ScanThread->Terminate();
+    ScanThread->Resume();
+    ScanThread->WaitFor();
+  }
+  ScanThread.reset();
+}
 
 void TFormMain::LoadDatabases() {}
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/win32/uThreadProcess.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
@@ -57,6 +58,9 @@ public:
   std::unique_ptr<THtmlView> WB;      // update page log
   std::unique_ptr<THtmlView> WBInfo;  // help page
   TTimer tStartup{kStartupTimerIntervalMs};
+
+  // The running or last scan; released after its run routine has returned.
+  std::unique_ptr<TThreadProcess> ScanThread;
 
   // --- actions ---
   TActionList ActionList;
