@@ -10,6 +10,7 @@
 
 #include "app/win32/dmMain.h"
 #include "settings/uSettings.h"
+#include "support/uScanFakes.h"
 #include "widgets/win32/uApplication.h"
 
 namespace {
@@ -215,4 +216,26 @@ TEST_F(FormMainTest, ClosingTheMainWindowEndsTheApplication) {
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   Application().SetMainForm(nullptr);
+}
+
+TEST_F(FormMainTest, ClosingDuringAScanStopsAndJoinsTheScanFirst) {
+  Settings().ScanOnStartup = false;
+  ShowAndSettle();
+  TFakeCollector bho, services, activeX, startup;
+  services.names = {"a", "b", "c", "d"};
+  TFakeRules rules;
+  int finishes = 0;
+  form_->ScanThread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
+  form_->ScanThread->OnProgress = [&](TThreadProcess& t, const std::string&, std::int32_t, std::int32_t) {
+    t.Suspend();  // the user paused, then closes the window
+  };
+  form_->ScanThread->OnFinish = [&](TThreadProcess&) { ++finishes; };
+  form_->ScanThread->Resume();
+  Application().ProcessMessagesUntil([&] { return form_->ScanThread->Suspended(); }, 10000);
+  Pump(100);
+  form_->Close();
+  EXPECT_EQ(form_->ScanThread, nullptr);  // stopped, joined and released
+  EXPECT_EQ(finishes, 1);
+  MSG quit;
+  PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
