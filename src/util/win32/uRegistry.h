@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "util/uRegRoots.h"
 #include "util/win32/uHandles.h"
@@ -17,4 +18,14 @@ inline HKEY RootKeyToHKey(TRegRoot root) noexcept {
 inline constexpr REGSAM kRegFullAccess = KEY_ALL_ACCESS;  // 0xF003F
 
 // Opens an existing key; an empty handle when it cannot be opened (which counts as absent).
+// A leading backslash in subKey is dropped: stored key paths carry one.
 TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
+
+// The names of a key's values in the registry's enumeration order.
+std::vector<std::string> RegValueNames(HKEY key);
+
+// Reads a REG_SZ or REG_EXPAND_SZ value (unexpanded) up to its first zero byte.
+// A missing value reads as the empty string. Raises ENbError "Invalid data type
+// for '%s'" for a value of another type and "Failed to get data for '%s'" when
+// the value cannot be read.
+std::string ReadRegString(HKEY key, const std::string& name);

@@ -1,0 +1,140 @@
+// Startup items read from real keys in the throw-away Wine prefix.
+#include "inventory/win32/uStartupCollector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "util/uErrors.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+const std::string kTestRoot = "Software\\NettlebaneTests\\Startup-" + std::to_string(GetCurrentProcessId());
+
+// A key created for one test and deleted with everything in it afterwards.
+class TTestKey {
+public:
+  TTestKey(HKEY root, std::string path) : root_(root), path_(std::move(path)) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    key_.reset(key);
+  }
+  ~TTestKey() {
+    key_.reset();
+    RegDeleteTreeA(root_, path_.c_str());
+  }
+  void SetString(const std::string& name, const std::string& data, DWORD type = REG_SZ) {
+    RegSetValueExA(key_.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+  }
+  void SetDword(const std::string& name, DWORD value) {
+    RegSetValueExA(key_.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  }
+  HKEY get() const { return key_.get(); }
+
+private:
+  HKEY root_;
+  std::string path_;
+  TRegKey key_;
+};
+
+}  // namespace
+
+TEST(StartupCollection, ReadRunKeyMakesOneStartupItemPerValue) {
+  TTestKey key(HKEY_CURRENT_USER, kTestRoot + "\\Plain");
+  key.SetString("Tool", "C:\\Program Files\\Tool\\TOOL.EXE /Min");
+  key.SetString("", "C:\\Default.EXE");  // the key's default value
+  key.SetString("Empty", "");
+  key.SetString("Expand", "%SystemRoot%\\System32\\A.EXE", REG_EXPAND_SZ);
+  key.SetString("Accent", "C:\\\xC4PFEL\\App.EXE");
+
+  TStartupCollection collection;
+  ASSERT_TRUE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Plain"));
+  struct Expected { const char* name; const char* fileName; };
+  const Expected expected[] = {
+      {"Tool", "c:\\program files\\tool\\tool.exe /min"},
+      {"", "c:\\default.exe"},
+      {"Empty", ""},
+      {"Expand", "%systemroot%\\system32\\a.exe"},  // taken unexpanded
+      {"Accent", "c:\\\xC4pfel\\app.exe"},            // only A-Z are lowered
+  };
+  ASSERT_EQ(collection.Count(), 5);
+  for (const Expected& e : expected) {
+    bool found = false;
+    for (int i = 0; i < collection.Count(); ++i) {
+      const TUnitInfo& item = collection.Items(i);
+      if (item.Name != e.name) continue;
+      found = true;
+      EXPECT_EQ(item.FileName, e.fileName);
+      EXPECT_EQ(item.Kind, ukStartup);
+      EXPECT_EQ(item.RootKey, kRegCurrentUser);
+      EXPECT_EQ(item.RegKey, "\\" + kTestRoot + "\\Plain");
+      EXPECT_TRUE(item.CLSID.empty() && item.Version.empty() && item.Company.empty() && item.Description.empty());
+      EXPECT_EQ(item.Status, usUnknown);
+      EXPECT_EQ(item.Signature, nullptr);
+      EXPECT_FALSE(item.LoadedByExplorer);
+    }
+    EXPECT_TRUE(found) << e.name;
+  }
+  EXPECT_FALSE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Missing"));
+  EXPECT_EQ(collection.Count(), 5);
+}
+
+TEST(StartupCollection, AValueOfAnotherTypeStopsTheReadWithTheRegistryError) {
+  TTestKey key(HKEY_CURRENT_USER, kTestRoot + "\\Typed");
+  key.SetString("First", "a.exe");
+  key.SetDword("Bad", 1);
+  key.SetString("Last", "c.exe");
+  const std::vector<std::string> order = RegValueNames(key.get());
+  const size_t bad = static_cast<size_t>(std::find(order.begin(), order.end(), "Bad") - order.begin());
+  ASSERT_LT(bad, order.size());
+
+  TStartupCollection collection;
+  try {
+    collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Typed");
+    ADD_FAILURE() << "no error";
+  } catch (const ENbError& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'Bad'");
+  }
+  // Values enumerated before the bad one stay; it and everything after are not collected.
+  ASSERT_EQ(collection.Count(), static_cast<int>(bad));
+  for (size_t i = 0; i < bad; ++i) EXPECT_EQ(collection.Items(static_cast<int>(i)).Name, order[i]);
+}
+
+TEST(StartupCollection, CollectReadsTheFourKeysInOrder) {
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::string runOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  const std::string name = "NbTestTool-" + std::to_string(GetCurrentProcessId());
+  struct Place { HKEY root; const std::string& path; const char* data; };
+  const Place places[] = {{HKEY_LOCAL_MACHINE, runOnce, "4.exe"}, {HKEY_LOCAL_MACHINE, run, "3.exe"},
+                          {HKEY_CURRENT_USER, runOnce, "2.exe"}, {HKEY_CURRENT_USER, run, "1.exe"}};
+  for (const Place& p : places) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(p.root, p.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    TRegKey owner(key);
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(p.data),
+                   static_cast<DWORD>(strlen(p.data) + 1));
+  }
+
+  StartupCollection().Collect();
+  std::vector<std::string> ours;
+  for (int i = 0; i < StartupCollection().Count(); ++i) {
+    const TUnitInfo& item = StartupCollection().Items(i);
+    if (item.Name != name) continue;
+    ours.push_back(item.FileName + (item.RootKey == kRegCurrentUser ? " HKCU " : " HKLM ") + item.RegKey);
+  }
+  const std::vector<std::string> expected = {"1.exe HKCU \\" + run, "2.exe HKCU \\" + runOnce,
+                                             "3.exe HKLM \\" + run, "4.exe HKLM \\" + runOnce};
+  EXPECT_EQ(ours, expected);
+
+  for (const Place& p : places) {
+    TRegKey key = OpenRegKey(p.root == HKEY_CURRENT_USER ? kRegCurrentUser : kRegLocalMachine, p.path);
+    RegDeleteValueA(key.get(), name.c_str());
+  }
+  StartupCollection().Collect();  // a second collection sees none of them
+  for (int i = 0; i < StartupCollection().Count(); ++i) EXPECT_NE(StartupCollection().Items(i).Name, name);
+}
