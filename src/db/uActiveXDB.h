@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/uBaseDB.h"
+
+// ActiveX components: description, verdict letter, class identifier without
+// braces and, optionally, two more fields, tab-separated.
+class TActiveXDB : public TBaseDB {
+public:
+  void LoadFromFile(const std::string& fileName) override;
+  // Every record, in list order, whose key equals the class identifier. Returns their number.
+  int FindItems(std::string_view classId, TArrViruses& items) const;
+};
+
+// A record for every non-empty line: one with fewer than three fields gives an
+// empty record (no key, NUL verdict) that no class identifier finds; exactly
+// five fields put the fourth and fifth into the description.
+std::optional<TVirusItem> ParseActiveXLine(int lineNumber, std::string_view line, std::string& message);
+
+extern TActiveXDB ActiveXDB;  // "dbase.nb3"

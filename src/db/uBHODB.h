@@ -1,0 +1,19 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/uBaseDB.h"
+
+// Browser helper objects: fixed columns. Looked up with FindItem.
+class TBHODB : public TBaseDB {
+public:
+  void LoadFromFile(const std::string& fileName) override;
+};
+
+// Column 1 the verdict, columns 3 to 38 the class identifier without braces,
+// column 41 on the description; columns 2, 39 and 40 are never read. Nothing for
+// an empty line (a line of blanks still gives a record).
+std::optional<TVirusItem> ParseBHOLine(int lineNumber, std::string_view line, std::string& message);
+
+extern TBHODB BHODB;  // "dbase.nb2"

@@ -1,0 +1,343 @@
+#include "db/uBaseDB.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "db/uDBIndex.h"
+#include "util/uUtils.h"
+
+namespace {
+
+TDBMessageHook& MessageHook() {
+  static TDBMessageHook hook;
+  return hook;
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct TCivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+TCivilDate CivilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+// 1899-12-30, day 0 of a date-time value, counted from 1970-01-01.
+constexpr std::int64_t kDateTimeEpochOffset = -25569;
+
+bool IsDateTime(double value) { return std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime; }
+
+// Removes a file when it goes out of scope.
+class TTempFileGuard {
+public:
+  explicit TTempFileGuard(std::string name) : name_(std::move(name)) {}
+  ~TTempFileGuard() { DeleteFileNamed(name_); }
+  TTempFileGuard(const TTempFileGuard&) = delete;
+  TTempFileGuard& operator=(const TTempFileGuard&) = delete;
+
+private:
+  std::string name_;
+};
+
+TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fileName) {
+  if (read.error == TFileError::OpenFailed && !FileExists(fileName)) return TContainerStatus::Missing;
+  return TContainerStatus::ReadFailed;
+}
+
+}  // namespace
+
+TDBMessageHook SetDBMessageHook(TDBMessageHook hook) {
+  TDBMessageHook previous = std::move(MessageHook());
+  MessageHook() = std::move(hook);
+  return previous;
+}
+
+void ShowDBMessage(const std::string& text) {
+  if (MessageHook()) MessageHook()(text);
+}
+
+bool IsContentFault(TContainerStatus status) {
+  return status == TContainerStatus::BadArchive || status == TContainerStatus::MissingEntry;
+}
+
+std::optional<double> ParseDecimalText(std::string_view text, char separator) {
+  text = TrimControlAndBlank(text);
+  std::string plain;  // the number with '.' as separator and no '+' sign, for from_chars
+  std::size_t i = 0;
+  auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') plain += '-';
+    ++i;
+  }
+  std::size_t digits = 0;
+  for (; isDigit(i); ++i, ++digits) plain += text[i];
+  if (i < text.size() && text[i] == separator) {
+    plain += '.';
+    for (++i; isDigit(i); ++i, ++digits) plain += text[i];
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+    if (!isDigit(i)) return std::nullopt;
+    for (; isDigit(i); ++i) plain += text[i];
+  }
+  if (i != text.size()) return std::nullopt;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string FormatVersionText(double value) {
+  if (value == 0.0) return "0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string text = buffer;
+  const std::size_t dot = text.find('.');
+  if (dot != std::string::npos) text[dot] = DecimalSeparator();
+  return text;
+}
+
+double NowDateTime() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  // localtime's static buffer is safe here: loading runs on the main thread only.
+  const std::tm* local = std::localtime(&seconds);
+  if (local == nullptr) return 0.0;
+  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  const std::int64_t days =
+      DaysFromCivil(local->tm_year + 1900, static_cast<unsigned>(local->tm_mon + 1),
+                    static_cast<unsigned>(local->tm_mday)) - kDateTimeEpochOffset;
+  const double secondsOfDay = local->tm_hour * 3600.0 + local->tm_min * 60.0 + local->tm_sec + millis / 1000.0;
+  return static_cast<double>(days) + secondsOfDay / 86400.0;
+}
+
+TContainerContent DecodeContainerArchive(std::string archive) {
+  TContainerContent content;
+  const TZipReader zip(std::move(archive));
+  if (zip.error() != TZipError::None) {
+    content.status = TContainerStatus::BadArchive;
+    content.zipError = zip.error();
+    return content;
+  }
+  TZipData records = zip.Extract(kDBRecordsEntry);
+  if (!records.ok()) {
+    content.status = TContainerStatus::MissingEntry;
+    content.zipError = records.error;
+    return content;
+  }
+  const TZipData version = zip.Extract(kDBVersionEntry);
+  if (!version.ok()) {
+    content.status = TContainerStatus::MissingEntry;
+    content.zipError = version.error;
+    return content;
+  }
+  content.status = TContainerStatus::Ok;
+  content.lines = SplitLines(records.data);
+  const auto value = ParseDecimalText(TBaseDB::NormalizeDecimal(version.data), DecimalSeparator());
+  if (value && IsDateTime(*value)) content.version = value;
+  return content;
+}
+
+TContainerBytes EncodeContainer(std::string_view records, std::string_view versionText) {
+  TZipWriter writer;
+  TContainerBytes result;
+  result.error = writer.AddEntry(kDBRecordsEntry, records);
+  if (result.error == TZipError::None) result.error = writer.AddEntry(kDBVersionEntry, versionText);
+  if (result.error == TZipError::None) result.bytes = XorString(writer.Finish(), kDBScrambleKey);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TBaseDB::TLookupIndexes {
+  std::once_flag occurrenceBuilt;
+  TKeyOccurrenceIndex occurrence;
+  std::once_flag sortedBuilt;
+  TSortedKeyIndex sorted;
+};
+
+TBaseDB::TBaseDB() : FIndexes(std::make_unique<TLookupIndexes>()) {}
+
+TBaseDB::~TBaseDB() { ClearItems(); }
+
+void TBaseDB::LoadFromFile(const std::string& fileName) { FFileName = fileName; }
+
+void TBaseDB::Reload() {
+  for (auto& item : FList) FDetached.push_back(std::move(item));
+  FList.clear();
+  DropIndexes();
+  LoadFromFile(FFileName);
+}
+
+void TBaseDB::ClearItems() {
+  FList.clear();
+  DropIndexes();
+}
+
+void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
+  ClearItems();
+  std::vector<std::string> lines;
+  FLoadStatus = LoadContainer(fileName, lines, FVersion);
+  FList.reserve(lines.size());
+  // The indexes were dropped by ClearItems and are built after the last record.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string message;
+    if (auto item = parse(static_cast<int>(i), lines[i], message)) {
+      FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
+    } else if (!message.empty()) {
+      ShowDBMessage(message);
+    }
+  }
+}
+
+void TBaseDB::DropIndexes() {
+  // Fresh once-flags, so the next lookup indexes the new list.
+  FIndexes = std::make_unique<TLookupIndexes>();
+}
+
+const TKeyOccurrenceIndex& TBaseDB::OccurrenceIndex() const {
+  TLookupIndexes& indexes = *FIndexes;
+  std::call_once(indexes.occurrenceBuilt, [&] { indexes.occurrence.Build(FList); });
+  return indexes.occurrence;
+}
+
+const TSortedKeyIndex& TBaseDB::SortedKeys() const {
+  TLookupIndexes& indexes = *FIndexes;
+  std::call_once(indexes.sortedBuilt, [&] { indexes.sorted.Build(FList); });
+  return indexes.sorted;
+}
+
+PVirusItem TBaseDB::FindItem(std::string_view text) const { return OccurrenceIndex().Find(text); }
+
+TContainerStatus TBaseDB::LoadContainer(const std::string& fileName, std::vector<std::string>& lines,
+                                        double& version) {
+  lines.clear();
+  const TReadFileResult file = ReadFileToString(fileName);
+  if (!file.ok()) return StatusOfRead(file, fileName);
+
+  // The unscrambled archive goes through a file of a fixed name in the temporary
+  // directory; it is removed whatever happens, so no unscrambled copy lingers.
+  const std::string tempName = GetTempDir() + kDBTempFileName;
+  const TTempFileGuard removeTemp(tempName);
+  if (WriteStringToFile(tempName, XorString(file.data, kDBScrambleKey)) != TFileError::None) {
+    return TContainerStatus::TempFailed;
+  }
+  TReadFileResult archive = ReadFileToString(tempName);
+  if (!archive.ok()) return TContainerStatus::TempFailed;
+
+  TContainerContent content = DecodeContainerArchive(std::move(archive.data));
+  if (content.status != TContainerStatus::Ok) return content.status;
+  lines = std::move(content.lines);
+  version = content.version ? *content.version : NowDateTime();
+  return TContainerStatus::Ok;
+}
+
+std::string TBaseDB::DateText() const {
+  // The date part of a date-time is its whole days counted towards zero, as
+  // the format defines times before 1899-12-30 (-1.25 is 1899-12-29 06:00).
+  const double whole = IsDateTime(FVersion) ? std::trunc(FVersion) : 0.0;
+  const TCivilDate date = CivilFromDays(static_cast<std::int64_t>(whole) + kDateTimeEpochOffset);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%4d-%02u-%02u", static_cast<int>(date.year), date.month, date.day);
+  return buffer;
+}
+
+std::string TBaseDB::InfoText() const {
+  const double whole = IsDateTime(FVersion) ? std::floor(FVersion) : 0.0;
+  return "v." + std::to_string(static_cast<std::int64_t>(whole)) + " (" + DateText() + ") " +
+         std::to_string(Count()) + " records.";
+}
+
+std::string TBaseDB::NormalizeDecimal(std::string text) {
+  const bool wantsDot = DecimalSeparator() == '.';
+  const std::size_t at = text.find(wantsDot ? ',' : '.');
+  if (at != std::string::npos) text[at] = wantsDot ? '.' : ',';
+  return text;
+}
+
+bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask) {
+  if (FFileName.empty()) return false;
+  const std::vector<std::string> updates = ListMatchingFiles(directory, mask);
+  if (updates.empty()) return false;
+
+  // The old database first, then the updates; every part begins with an empty line.
+  std::string merged;
+  double maxVersion = 0.0;
+  std::vector<std::string> consumed;  // update files whose content is now in `merged`
+  for (std::size_t i = 0; i <= updates.size(); ++i) {
+    const bool isDatabase = i == 0;
+    const std::string& name = isDatabase ? FFileName : updates[i - 1];
+    std::vector<std::string> lines;
+    double version = 0.0;
+    const TContainerStatus status = LoadContainer(name, lines, version);
+    // A database that exists but cannot be read now would be replaced by the
+    // updates alone: give up and keep everything for the next run. The same
+    // for an update file that cannot be read: it is kept, not merged.
+    if (!(status == TContainerStatus::Ok || IsContentFault(status) || status == TContainerStatus::Missing)) {
+      if (isDatabase) return false;
+      continue;
+    }
+    merged += "\r\n";
+    for (const std::string& line : lines) {
+      merged += line;
+      merged += "\r\n";
+    }
+    if (status == TContainerStatus::Ok && version > maxVersion) maxVersion = version;
+    // A corrupt update file carries nothing and is dropped with the others.
+    if (!isDatabase && status != TContainerStatus::Missing) consumed.push_back(name);
+  }
+
+  // A leftover archive of an interrupted merge must not be taken for this one.
+  const std::string tempName = kDBTempFileName;
+  DeleteFileNamed(tempName);
+  const TTempFileGuard removeTemp(tempName);
+  TZipWriter writer;
+  if (writer.AddEntry(kDBRecordsEntry, merged) != TZipError::None ||
+      writer.AddEntry(kDBVersionEntry, FormatVersionText(maxVersion)) != TZipError::None) {
+    return false;  // above the entry cap: the database and the updates stay as they are
+  }
+  if (WriteStringToFile(tempName, writer.Finish()) != TFileError::None) return false;
+  const TReadFileResult archive = ReadFileToString(tempName);
+  if (!archive.ok()) return false;
+
+  // The old database is replaced only by a complete new file, and the updates go
+  // only once it is in place, so a failure at any point loses nothing.
+  const std::string scrambled = XorString(archive.data, kDBScrambleKey);
+  const std::string newName = FFileName + kDBNewFileSuffix;
+  const bool written = WriteStringToFile(newName, scrambled) == TFileError::None &&
+                       ReadFileToString(newName).data == scrambled && MoveFileOver(newName, FFileName);
+  if (!written) {
+    DeleteFileNamed(newName);
+    return false;
+  }
+  for (const std::string& update : consumed) {
+    DeleteFileNamed(update);  // one that cannot be deleted does not stop the others
+  }
+  return true;
+}

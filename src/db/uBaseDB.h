@@ -1,0 +1,166 @@
+#pragma once
+// The part the five signature databases share: the scrambled ZIP container,
+// the record list, the version and its texts, and merging update files.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zip/uZip.h"
+
+class TKeyOccurrenceIndex;
+class TSortedKeyIndex;
+
+// One signature record. Records never move once loaded: lookups hand out
+// pointers that callers keep for the life of the database object.
+struct TVirusItem {
+  std::string Key;
+  char Verdict = '\0';
+  std::string Description;
+  std::string EntryName;
+};
+using PVirusItem = const TVirusItem*;
+using TArrViruses = std::vector<PVirusItem>;
+
+// Every byte of a database file is the byte of its ZIP archive XOR this key, for
+// reading and writing all five files. Third-party tools must use the same value.
+inline constexpr std::uint8_t kDBScrambleKey = 0xB3;
+
+// The unscrambled archive while a database is loaded (in the temporary
+// directory) or merged (in the current directory). The names are fixed, which
+// is why loading and merging run on one thread only.
+inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
+
+// A merged database is written under this suffix first and replaces the old
+// file only once complete.
+inline constexpr char kDBNewFileSuffix[] = ".new";
+
+inline constexpr char kDBRecordsEntry[] = "DB";
+inline constexpr char kDBVersionEntry[] = "ver";
+
+// Date-time values: days since 1899-12-30, fraction = time of day. Versions
+// outside years 1 to 9999 are not dates and are refused like text.
+inline constexpr double kMinDateTime = -693593.0;  // 0001-01-01
+inline constexpr double kMaxDateTime = 2958466.0;  // 10000-01-01, exclusive
+
+// Loading messages (a malformed startup or service line). The program shows
+// each in a modal message box; tools and tests collect them. The default hook
+// drops them. Loading runs on the main thread, so the hook does too.
+using TDBMessageHook = std::function<void(const std::string& text)>;
+// Installs a hook (an empty one restores the default) and returns the previous.
+TDBMessageHook SetDBMessageHook(TDBMessageHook hook);
+void ShowDBMessage(const std::string& text);
+
+// What became of one container file.
+enum class TContainerStatus {
+  Ok,
+  Missing,       // no such file
+  ReadFailed,    // exists but could not be read (locked, I/O error, above the size cap)
+  TempFailed,    // the temporary archive could not be written or read back
+  BadArchive,    // not an archive after unscrambling (wrong key, foreign or corrupt file)
+  MissingEntry,  // an archive without a readable "DB" or "ver" entry
+};
+// True when the file's content, not the machine, is at fault.
+bool IsContentFault(TContainerStatus status);
+
+// The lines and version of an archive already unscrambled, without touching a file.
+struct TContainerContent {
+  TContainerStatus status = TContainerStatus::BadArchive;
+  TZipError zipError = TZipError::None;
+  std::vector<std::string> lines;
+  std::optional<double> version;  // nothing when "ver" is not a valid date-time
+};
+TContainerContent DecodeContainerArchive(std::string archive);
+
+// The scrambled container file for a record text and version text.
+struct TContainerBytes {
+  TZipError error = TZipError::None;
+  std::string bytes;
+};
+TContainerBytes EncodeContainer(std::string_view records, std::string_view versionText);
+
+// Reads a number: blanks around it, optional sign, digits, at most one decimal
+// separator (the one given), optional fraction and decimal exponent.
+std::optional<double> ParseDecimalText(std::string_view text, char separator);
+// A date-time as decimal text: shortest form of at most 15 significant digits
+// with the user's decimal separator; 0 gives "0".
+std::string FormatVersionText(double value);
+// The current local date and time as a date-time value.
+double NowDateTime();
+
+// Turns one line (numbered from 0) into a record, or into nothing and perhaps
+// a message to show.
+using TDBLineParser = std::optional<TVirusItem> (*)(int lineNumber, std::string_view line, std::string& message);
+
+class TBaseDB {
+public:
+  TBaseDB();
+  virtual ~TBaseDB();
+  TBaseDB(const TBaseDB&) = delete;
+  TBaseDB& operator=(const TBaseDB&) = delete;
+
+  // The base version only remembers the name; each database overrides it to
+  // load and parse, calling this first.
+  virtual void LoadFromFile(const std::string& fileName);
+  // Loads the same file again. Records of the previous load are detached, not
+  // released, so pointers held from an earlier scan stay valid.
+  virtual void Reload();
+  // Releases every record of the current list.
+  void ClearItems();
+
+  int Count() const noexcept { return static_cast<int>(FList.size()); }
+  PVirusItem Items(int index) const { return FList.at(static_cast<std::size_t>(index)).get(); }
+  const std::string& FileName() const noexcept { return FFileName; }
+  double Version() const noexcept { return FVersion; }
+  // What became of the container file at the last load.
+  TContainerStatus LoadStatus() const noexcept { return FLoadStatus; }
+  // The current list, in load order.
+  std::span<const std::unique_ptr<TVirusItem>> ItemList() const noexcept { return FList; }
+
+  // Reads one container file into lines and a version. Never fails outward: on
+  // any fault the lines stay empty and the version unchanged; the status says why.
+  static TContainerStatus LoadContainer(const std::string& fileName, std::vector<std::string>& lines,
+                                        double& version);
+
+  std::string DateText() const;
+  std::string InfoText() const;
+  // Puts the user's decimal separator in place of the first other one.
+  static std::string NormalizeDecimal(std::string text);
+
+  // Folds the update files in the directory that match the mask into the
+  // database file; true when the file was rewritten. The records in memory stay
+  // as they are: the caller reloads after a true result.
+  bool MergeUpdates(const std::string& directory, const std::string& mask);
+
+  // The first record, in list order, whose non-empty key occurs in the text.
+  PVirusItem FindItem(std::string_view text) const;
+
+protected:
+  // For the derived LoadFromFile: empties the list, reads the container into
+  // FVersion and lines and appends a record for each line the parser accepts.
+  void LoadRecords(const std::string& fileName, TDBLineParser parse);
+  // The lookup indexes over the current list, each built on first use; the
+  // derived LoadFromFile asks for the ones it needs so they are built at load.
+  const TKeyOccurrenceIndex& OccurrenceIndex() const;
+  const TSortedKeyIndex& SortedKeys() const;
+
+  double FVersion = 0.0;
+
+private:
+  struct TLookupIndexes;
+  void DropIndexes();
+
+  std::vector<std::unique_ptr<TVirusItem>> FList;
+  // Records of earlier loads, kept alive for callers that still hold them.
+  std::vector<std::unique_ptr<TVirusItem>> FDetached;
+  std::string FFileName;
+  TContainerStatus FLoadStatus = TContainerStatus::Missing;
+  // Replaced whenever the list changes. An index not built at load may be built
+  // by the scan thread on first use, hence the once-flags inside.
+  std::unique_ptr<TLookupIndexes> FIndexes;
+};

@@ -1,0 +1,109 @@
+#include "db/uDBIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+// Polynomial rolling hash modulo 2^64. Collisions are possible (and can be
+// provoked), so every hit is confirmed by comparing bytes: a collision costs
+// time, never a wrong answer.
+constexpr std::uint64_t kHashBase = 0x100000001B3ull;
+
+std::uint64_t BucketOf(std::uint64_t hash, std::size_t length) {
+  return hash ^ (static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15ull);
+}
+
+std::uint64_t HashOf(std::string_view text) {
+  std::uint64_t h = 0;
+  for (unsigned char c : text) h = h * kHashBase + c + 1;
+  return h;
+}
+
+}  // namespace
+
+void TKeyOccurrenceIndex::Build(TRecordList records) {
+  records_ = records;
+  lengths_.clear();
+  entries_.clear();
+  heads_.clear();
+  heads_.reserve(records.size());
+  for (std::uint32_t i = 0; i < records.size(); ++i) {
+    const std::string_view key = records[i]->Key;
+    if (key.empty()) continue;  // an empty key occurs nowhere
+    const std::uint64_t bucket = BucketOf(HashOf(key), key.size());
+    auto [head, inserted] = heads_.try_emplace(bucket, kNone);
+    bool seen = false;
+    for (std::uint32_t e = head->second; e != kNone && !seen; e = entries_[e].next) {
+      seen = entries_[e].key == key;  // a later duplicate never wins a first-match lookup
+    }
+    if (seen) continue;
+    entries_.push_back(Entry{key, i, head->second});
+    head->second = static_cast<std::uint32_t>(entries_.size() - 1);
+    lengths_.push_back(key.size());
+  }
+  std::sort(lengths_.begin(), lengths_.end());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+}
+
+PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
+  if (text.empty() || entries_.empty()) return nullptr;
+  const std::size_t n = text.size();
+  std::vector<std::uint64_t> prefix(n + 1, 0);
+  std::vector<std::uint64_t> power(n + 1, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    prefix[i + 1] = prefix[i] * kHashBase + static_cast<unsigned char>(text[i]) + 1;
+    power[i + 1] = power[i] * kHashBase;
+  }
+  std::uint32_t best = kNone;
+  for (const std::size_t length : lengths_) {
+    if (length > n) break;
+    for (std::size_t start = 0; start + length <= n; ++start) {
+      const std::uint64_t hash = prefix[start + length] - prefix[start] * power[length];
+      const auto head = heads_.find(BucketOf(hash, length));
+      if (head == heads_.end()) continue;
+      for (std::uint32_t e = head->second; e != kNone; e = entries_[e].next) {
+        const Entry& entry = entries_[e];
+        if (entry.record < best && entry.key.size() == length &&
+            std::memcmp(entry.key.data(), text.data() + start, length) == 0) {
+          best = entry.record;
+        }
+      }
+      if (best == 0) return records_[0].get();  // nothing can come earlier
+    }
+  }
+  return best == kNone ? nullptr : records_[best].get();
+}
+
+void TSortedKeyIndex::Build(TRecordList records) {
+  records_ = records;
+  order_.resize(records.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  // Stable: equal keys keep their list order.
+  std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return records[a]->Key < records[b]->Key;
+  });
+}
+
+std::span<const std::uint32_t> TSortedKeyIndex::Equal(std::string_view key) const {
+  const auto first = std::lower_bound(order_.begin(), order_.end(), key, [&](std::uint32_t a, std::string_view k) {
+    return std::string_view(records_[a]->Key) < k;
+  });
+  const auto last = std::upper_bound(first, order_.end(), key, [&](std::string_view k, std::uint32_t b) {
+    return k < std::string_view(records_[b]->Key);
+  });
+  return {first, last};
+}
+
+std::span<const std::uint32_t> TSortedKeyIndex::WithPrefix(std::string_view prefix) const {
+  const auto first = std::lower_bound(order_.begin(), order_.end(), prefix, [&](std::uint32_t a, std::string_view p) {
+    return std::string_view(records_[a]->Key) < p;
+  });
+  // Keys beginning with the prefix sort right after it and before any key
+  // that does not begin with it but sorts after it.
+  const auto last = std::partition_point(first, order_.end(), [&](std::uint32_t a) {
+    return std::string_view(records_[a]->Key).starts_with(prefix);
+  });
+  return {first, last};
+}

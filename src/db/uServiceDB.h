@@ -1,0 +1,21 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/uBaseDB.h"
+
+// Services: service names, verdict letter, file name, description, tab-separated.
+class TServiceDB : public TBaseDB {
+public:
+  void LoadFromFile(const std::string& fileName) override;
+  // The first record whose key begins with the file name and whose service
+  // names contain the service name; nil when none (or either text is empty).
+  PVirusItem FindService(std::string_view fileName, std::string_view serviceName) const;
+};
+
+// A record for a line of four or more fields; fewer give the line number as a
+// message; an empty line gives nothing.
+std::optional<TVirusItem> ParseServiceLine(int lineNumber, std::string_view line, std::string& message);
+
+extern TServiceDB ServiceDB;  // "dbase.nb4"

@@ -1,0 +1,21 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/uBaseDB.h"
+
+// Startup entries: value name, verdict letter, file name, description, tab-separated.
+class TStartupDB : public TBaseDB {
+public:
+  void LoadFromFile(const std::string& fileName) override;
+  // Every record, in list order, for exactly this (lower-case) file name whose
+  // entry name occurs in the value name or contains it. Returns their number.
+  int FindItems(std::string_view entryName, std::string_view fileName, TArrViruses& items) const;
+};
+
+// A record for one line, nothing for a blank or short line; a verdict field that
+// is not one character gives the message "<line number>, <line>" instead.
+std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line, std::string& message);
+
+extern TStartupDB StartupDB;  // "dbase.nb1"

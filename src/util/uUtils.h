@@ -1,0 +1,76 @@
+#pragma once
+// Shared file and text routines. Portable: file names are the program's
+// single-byte strings, passed to the C runtime unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Largest file ReadFileToString reads unless told otherwise. Every file the
+// program reads whole (databases, update files, logs) is far below this; the cap
+// keeps a huge or endless file from exhausting a 32-bit address space.
+inline constexpr std::size_t kMaxReadFileBytes = 256u * 1024u * 1024u;
+
+enum class TFileError {
+  None,
+  OpenFailed,   // missing, locked or not a file
+  ReadFailed,   // opened, but an I/O error or a file above the cap
+  WriteFailed,  // created, but not all bytes reached the disk
+};
+
+struct TReadFileResult {
+  TFileError error = TFileError::None;
+  std::string data;
+  bool ok() const noexcept { return error == TFileError::None; }
+};
+
+// All bytes of a file, opened for reading with other readers and writers allowed.
+TReadFileResult ReadFileToString(const std::string& fileName,
+                                 std::size_t maxBytes = kMaxReadFileBytes);
+
+// Creates the file or truncates it, then writes the bytes (nothing for empty text).
+TFileError WriteStringToFile(const std::string& fileName, std::string_view text);
+
+// The text with every byte XOR the key.
+std::string XorString(std::string_view text, std::uint8_t key);
+
+// Cuts the text at every separator, trims each piece of characters with codes
+// 0 to 32 at both ends and keeps only the non-empty pieces, so empty fields vanish.
+std::vector<std::string> SplitString(char separator, std::string_view text);
+
+// The text without leading and trailing characters of code 32 or less.
+std::string_view TrimControlAndBlank(std::string_view text);
+
+// Lines of a text: CR, LF or CR LF end a line; a final line without terminator is
+// kept, a trailing terminator adds no empty line; empty lines inside are kept.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The system temporary directory, ending with a path separator; empty when the
+// platform reports none.
+std::string GetTempDir();
+
+// Whether a file name matches a pattern of "*" (any run) and "?" (any one
+// character), ignoring ASCII case as the Windows file system does.
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+// The regular files of a directory (hidden and system ones included) whose names
+// match the mask, as the directory path followed by the name, sorted by name so
+// that every platform gives the same order. The directory ends with a separator.
+std::vector<std::string> ListMatchingFiles(const std::string& directory, std::string_view mask);
+
+// Whether a regular file of that name exists.
+bool FileExists(const std::string& fileName);
+
+// Deletes a file; true when it is gone afterwards.
+bool DeleteFileNamed(const std::string& fileName);
+
+// Replaces `target` by `source` in one step where the platform allows it, so a
+// reader sees either the old or the new file, never a half-written one.
+bool MoveFileOver(const std::string& source, const std::string& target);
+
+// The decimal separator the user's number format expects. '.' until the
+// program's start-up code sets the one of the user's locale.
+char DecimalSeparator();
+void SetDecimalSeparator(char separator);

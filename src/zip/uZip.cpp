@@ -1,0 +1,383 @@
+#include "zip/uZip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kEndRecordSignature = 0x06054b50;
+constexpr std::uint64_t kLocalHeaderSize = 30;
+constexpr std::uint64_t kCentralHeaderSize = 46;
+constexpr std::uint64_t kEndRecordSize = 22;
+// The end record's comment length is 16 bits, so the record starts at most this
+// far before the end of the archive.
+constexpr std::uint64_t kMaxEndRecordDistance = kEndRecordSize + 0xFFFF;
+
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+// Deflate option bits 1-2 = 01: "maximum compression", what level 9 is.
+constexpr std::uint16_t kFlagMaximumCompression = 0x0002;
+constexpr std::uint16_t kVersionNeeded = 20;  // 2.0: deflate
+constexpr std::uint32_t kDosArchiveAttribute = 0x20;
+// Time stamps are never read back, so every entry carries 1980-01-01 00:00 and
+// the same inputs always give the same archive bytes.
+constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
+constexpr std::uint16_t kDosTime = 0;
+// Inflate output grows from this size towards the declared size, so a lying
+// header costs memory only as far as the data really inflates.
+constexpr std::size_t kInflateFirstChunk = 64 * 1024;
+
+// Every read of the archive goes through this view: an offset and length are
+// checked against the bytes (in 64 bits, so the check cannot overflow) first.
+class TByteView {
+public:
+  explicit TByteView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::uint64_t size() const noexcept { return bytes_.size(); }
+  bool Has(std::uint64_t offset, std::uint64_t length) const noexcept {
+    return offset <= size() && length <= size() - offset;
+  }
+  std::optional<std::uint16_t> U16(std::uint64_t offset) const noexcept {
+    if (!Has(offset, 2)) return std::nullopt;
+    return static_cast<std::uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
+  }
+  std::optional<std::uint32_t> U32(std::uint64_t offset) const noexcept {
+    if (!Has(offset, 4)) return std::nullopt;
+    return static_cast<std::uint32_t>(bytes_[offset]) |
+           (static_cast<std::uint32_t>(bytes_[offset + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes_[offset + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes_[offset + 3]) << 24);
+  }
+  std::optional<std::span<const std::uint8_t>> Sub(std::uint64_t offset, std::uint64_t length) const noexcept {
+    if (!Has(offset, length)) return std::nullopt;
+    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
+
+private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+std::optional<std::uint64_t> FindEndRecord(const TByteView& view) {
+  if (view.size() < kEndRecordSize) return std::nullopt;
+  const std::uint64_t last = view.size() - kEndRecordSize;
+  const std::uint64_t first = last > kMaxEndRecordDistance ? last - kMaxEndRecordDistance : 0;
+  for (std::uint64_t pos = last + 1; pos-- > first;) {
+    if (view.U32(pos) != kEndRecordSignature) continue;
+    // A signature inside a comment or the data is not the record: the comment
+    // length of the real one reaches at most to the end of the archive.
+    const auto commentLength = view.U16(pos + 20);
+    if (commentLength && view.Has(pos + kEndRecordSize, *commentLength)) return pos;
+  }
+  return std::nullopt;
+}
+
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+TZipError Inflate(std::span<const std::uint8_t> input, std::uint32_t declaredSize, std::string& out) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return TZipError::InflateFailed;
+  struct End {
+    z_stream* s;
+    ~End() { inflateEnd(s); }
+  } end{&stream};
+
+  // One byte beyond the declared size, so an entry that inflates further is seen.
+  const std::size_t limit = static_cast<std::size_t>(declaredSize) + 1;
+  out.resize(std::min(limit, kInflateFirstChunk));
+  // zlib counts input in uInt; entries are far below that (32-bit sizes).
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  for (;;) {
+    stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return TZipError::InflateFailed;
+    if (stream.avail_out != 0) return TZipError::InflateFailed;  // input ran out first
+    if (out.size() >= limit) return TZipError::SizeMismatch;     // inflates beyond its size
+    out.resize(std::min(limit, out.size() * 2));
+  }
+  out.resize(stream.total_out);
+  if (stream.total_out != declaredSize) return TZipError::SizeMismatch;
+  return TZipError::None;
+}
+
+void PutU16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+std::optional<std::string> DeflateRaw(std::string_view data) {
+  z_stream stream{};
+  // Highest level and the largest window and memory zlib offers.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  struct End {
+    z_stream* s;
+    ~End() { deflateEnd(s); }
+  } end{&stream};
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+  out.resize(stream.total_out);
+  return out;
+}
+
+}  // namespace
+
+std::string_view ZipErrorText(TZipError error) {
+  switch (error) {
+    case TZipError::None: return "no error";
+    case TZipError::Empty: return "the file is empty";
+    case TZipError::NoEndRecord: return "not a ZIP archive (no end of central directory)";
+    case TZipError::MultiDisk: return "spanned ZIP archives are not supported";
+    case TZipError::Zip64: return "ZIP64 archives are not supported";
+    case TZipError::BadCentralDirectory: return "corrupt central directory";
+    case TZipError::BadLocalHeader: return "corrupt local file header";
+    case TZipError::DataOutOfRange: return "entry data runs past the end of the archive";
+    case TZipError::Encrypted: return "encrypted entries are not supported";
+    case TZipError::UnsupportedMethod: return "unsupported compression method";
+    case TZipError::EntryTooLarge: return "entry larger than the supported maximum";
+    case TZipError::SizeMismatch: return "entry size differs from its declared size";
+    case TZipError::InflateFailed: return "corrupt compressed data";
+    case TZipError::CrcMismatch: return "CRC-32 mismatch";
+    case TZipError::EntryMissing: return "entry not found";
+    case TZipError::TooManyEntries: return "too many entries";
+    case TZipError::NameTooLong: return "entry name too long";
+    case TZipError::ArchiveTooLarge: return "archive too large";
+    case TZipError::DeflateFailed: return "compression failed";
+  }
+  return "unknown error";
+}
+
+std::uint32_t ZipCrc32(std::string_view data) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // crc32 takes uInt lengths: feed large inputs in pieces.
+  while (!data.empty()) {
+    const std::size_t piece = std::min<std::size_t>(data.size(), std::numeric_limits<uInt>::max());
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(piece));
+    data.remove_prefix(piece);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
+  TZipDirectory result;
+  const TByteView view(archive);
+  if (archive.empty()) {
+    result.error = TZipError::Empty;
+    return result;
+  }
+  const auto end = FindEndRecord(view);
+  if (!end) {
+    result.error = TZipError::NoEndRecord;
+    return result;
+  }
+  // The record was found with room for all 22 bytes, so these reads succeed.
+  const std::uint16_t disk = *view.U16(*end + 4);
+  const std::uint16_t directoryDisk = *view.U16(*end + 6);
+  const std::uint16_t entriesOnDisk = *view.U16(*end + 8);
+  const std::uint16_t entryCount = *view.U16(*end + 10);
+  const std::uint32_t directorySize = *view.U32(*end + 12);
+  const std::uint32_t directoryOffset = *view.U32(*end + 16);
+  if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+    result.error = TZipError::Zip64;
+    return result;
+  }
+  if (disk != 0 || directoryDisk != 0 || entriesOnDisk != entryCount) {
+    result.error = TZipError::MultiDisk;
+    return result;
+  }
+  if (static_cast<std::uint64_t>(directoryOffset) + directorySize > *end) {
+    result.error = TZipError::BadCentralDirectory;
+    return result;
+  }
+  const TByteView directory(*view.Sub(directoryOffset, directorySize));
+
+  std::uint64_t pos = 0;
+  for (std::uint16_t i = 0; i < entryCount; ++i) {
+    if (directory.U32(pos) != kCentralHeaderSignature || !directory.Has(pos, kCentralHeaderSize)) {
+      result.error = TZipError::BadCentralDirectory;
+      result.entries.clear();
+      return result;
+    }
+    TZipEntryInfo entry;
+    entry.flags = *directory.U16(pos + 8);
+    entry.method = *directory.U16(pos + 10);
+    entry.crc32 = *directory.U32(pos + 16);
+    entry.compressedSize = *directory.U32(pos + 20);
+    entry.size = *directory.U32(pos + 24);
+    const std::uint16_t nameLength = *directory.U16(pos + 28);
+    const std::uint16_t extraLength = *directory.U16(pos + 30);
+    const std::uint16_t commentLength = *directory.U16(pos + 32);
+    entry.externalAttributes = *directory.U32(pos + 38);
+    entry.localHeaderOffset = *directory.U32(pos + 42);
+    const auto name = directory.Sub(pos + kCentralHeaderSize, nameLength);
+    const std::uint64_t next = pos + kCentralHeaderSize + nameLength + extraLength + commentLength;
+    if (!name || !directory.Has(pos, next - pos)) {
+      result.error = TZipError::BadCentralDirectory;
+      result.entries.clear();
+      return result;
+    }
+    if (entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF ||
+        entry.localHeaderOffset == 0xFFFFFFFF) {
+      result.error = TZipError::Zip64;
+      result.entries.clear();
+      return result;
+    }
+    entry.name.assign(AsText(*name));
+    result.entries.push_back(std::move(entry));
+    pos = next;
+  }
+  return result;
+}
+
+TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry) {
+  TZipData result;
+  const TByteView view(archive);
+  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
+    result.error = TZipError::Encrypted;
+    return result;
+  }
+  if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+    result.error = TZipError::UnsupportedMethod;
+    return result;
+  }
+  if (entry.size > kMaxZipEntrySize) {
+    result.error = TZipError::EntryTooLarge;
+    return result;
+  }
+  const std::uint64_t header = entry.localHeaderOffset;
+  if (view.U32(header) != kLocalHeaderSignature || !view.Has(header, kLocalHeaderSize)) {
+    result.error = TZipError::BadLocalHeader;
+    return result;
+  }
+  // The local header's own sizes may be zero (data descriptor); the directory's
+  // are authoritative. Only its name and extra lengths place the data.
+  const std::uint64_t dataOffset = header + kLocalHeaderSize + *view.U16(header + 26) + *view.U16(header + 28);
+  const auto compressed = view.Sub(dataOffset, entry.compressedSize);
+  if (!compressed) {
+    result.error = TZipError::DataOutOfRange;
+    return result;
+  }
+  if (entry.method == kMethodStored) {
+    if (entry.compressedSize != entry.size) {
+      result.error = TZipError::SizeMismatch;
+      return result;
+    }
+    result.data.assign(AsText(*compressed));
+  } else {
+    result.error = Inflate(*compressed, entry.size, result.data);
+    if (!result.ok()) {
+      result.data.clear();
+      return result;
+    }
+  }
+  if (ZipCrc32(result.data) != entry.crc32) {
+    result.error = TZipError::CrcMismatch;
+    result.data.clear();
+  }
+  return result;
+}
+
+TZipReader::TZipReader(std::string bytes) : bytes_(std::move(bytes)) {
+  directory_ = ReadZipDirectory(this->bytes());
+}
+
+std::span<const std::uint8_t> TZipReader::bytes() const noexcept {
+  return {reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
+}
+
+TZipData TZipReader::Extract(std::string_view name) const {
+  if (!directory_.ok()) return TZipData{directory_.error, {}};
+  for (const TZipEntryInfo& entry : directory_.entries) {
+    if (entry.name == name) return ExtractZipEntry(bytes(), entry);
+  }
+  return TZipData{TZipError::EntryMissing, {}};
+}
+
+TZipError TZipWriter::AddEntry(std::string_view name, std::string_view data) {
+  if (name.size() > 0xFFFF) return TZipError::NameTooLong;
+  if (data.size() > kMaxZipEntrySize) return TZipError::EntryTooLarge;
+  if (written_.size() >= 0xFFFF) return TZipError::TooManyEntries;
+  const auto compressed = DeflateRaw(data);
+  if (!compressed) return TZipError::DeflateFailed;
+  // Every offset and size in the archive, the end record's included, is 32 bits.
+  const std::uint64_t directoryBytes = directoryBytes_ + kCentralHeaderSize + name.size();
+  const std::uint64_t total = static_cast<std::uint64_t>(body_.size()) + kLocalHeaderSize + name.size() +
+                              compressed->size() + directoryBytes + kEndRecordSize;
+  if (total >= 0xFFFFFFFF) return TZipError::ArchiveTooLarge;
+  directoryBytes_ = directoryBytes;
+
+  Written w{std::string(name), ZipCrc32(data), static_cast<std::uint32_t>(compressed->size()),
+            static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(body_.size())};
+  PutU32(body_, kLocalHeaderSignature);
+  PutU16(body_, kVersionNeeded);
+  PutU16(body_, kFlagMaximumCompression);
+  PutU16(body_, kMethodDeflated);
+  PutU16(body_, kDosTime);
+  PutU16(body_, kDosDate);
+  PutU32(body_, w.crc32);
+  PutU32(body_, w.compressedSize);
+  PutU32(body_, w.size);
+  PutU16(body_, static_cast<std::uint16_t>(name.size()));
+  PutU16(body_, 0);  // no extra field
+  body_.append(name);
+  body_.append(*compressed);
+  written_.push_back(std::move(w));
+  return TZipError::None;
+}
+
+std::string TZipWriter::Finish() {
+  std::string archive = std::move(body_);
+  const std::uint32_t directoryOffset = static_cast<std::uint32_t>(archive.size());
+  for (const Written& w : written_) {
+    PutU32(archive, kCentralHeaderSignature);
+    PutU16(archive, kVersionNeeded);  // made by: MS-DOS (high byte 0), version 2.0
+    PutU16(archive, kVersionNeeded);
+    PutU16(archive, kFlagMaximumCompression);
+    PutU16(archive, kMethodDeflated);
+    PutU16(archive, kDosTime);
+    PutU16(archive, kDosDate);
+    PutU32(archive, w.crc32);
+    PutU32(archive, w.compressedSize);
+    PutU32(archive, w.size);
+    PutU16(archive, static_cast<std::uint16_t>(w.name.size()));
+    PutU16(archive, 0);  // extra
+    PutU16(archive, 0);  // comment
+    PutU16(archive, 0);  // disk
+    PutU16(archive, 0);  // internal attributes
+    PutU32(archive, kDosArchiveAttribute);
+    PutU32(archive, w.localHeaderOffset);
+    archive.append(w.name);
+  }
+  const std::uint32_t directorySize = static_cast<std::uint32_t>(archive.size() - directoryOffset);
+  PutU32(archive, kEndRecordSignature);
+  PutU16(archive, 0);
+  PutU16(archive, 0);
+  PutU16(archive, static_cast<std::uint16_t>(written_.size()));
+  PutU16(archive, static_cast<std::uint16_t>(written_.size()));
+  PutU32(archive, directorySize);
+  PutU32(archive, directoryOffset);
+  PutU16(archive, 0);  // comment
+  body_.clear();
+  written_.clear();
+  directoryBytes_ = 0;
+  return archive;
+}

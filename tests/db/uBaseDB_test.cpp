@@ -1,0 +1,320 @@
+#include "db/uBaseDB.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/uActiveXDB.h"
+#include "db/uStartupDB.h"
+#include "dbTestSupport.h"
+
+using dbtest::JoinLines;
+using dbtest::TScratchDirTest;
+using dbtest::WriteContainer;
+
+namespace {
+
+std::vector<std::string> Lines(std::string_view prefix, int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(std::string(prefix) + std::to_string(i) + "\tX\t" + std::string(prefix) + ".exe\tx");
+  return lines;
+}
+
+}  // namespace
+
+TEST(VersionText, ParsesTheDecimalFormsItAccepts) {
+  struct Case { std::string_view text; char separator; std::optional<double> expected; };
+  const Case cases[] = {
+      {"39600.25", '.', 39600.25},  {" 39600.25\t", '.', 39600.25}, {"39600,25", ',', 39600.25},
+      {"+2", '.', 2.0},             {"-1.5", '.', -1.5},            {"1.", '.', 1.0},
+      {".5", '.', 0.5},             {"3.96E4", '.', 39600.0},       {"396e+2", '.', 39600.0},
+      {"39600,25", '.', std::nullopt},  // the other separator is not accepted
+      {"1.2.3", '.', std::nullopt}, {"abc", '.', std::nullopt},      {"", '.', std::nullopt},
+      {"1e", '.', std::nullopt},    {"e5", '.', std::nullopt},       {"1 2", '.', std::nullopt},
+      {"0x10", '.', std::nullopt},  {"nan", '.', std::nullopt},      {"inf", '.', std::nullopt},
+      {"1e999", '.', std::nullopt}, {"--1", '.', std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text, c.separator), c.expected) << c.text;
+}
+
+TEST(VersionText, FormatsTheShortestGeneralForm) {
+  struct Case { double value; char separator; std::string_view expected; };
+  const Case cases[] = {
+      {0.0, '.', "0"},
+      {39600.25, '.', "39600.25"},
+      {39600.0, '.', "39600"},
+      {39600.25, ',', "39600,25"},
+      {1.0 / 3.0, '.', "0.333333333333333"},  // 15 significant digits
+      {45292.123456789012345, '.', "45292.123456789"},
+      {-1.5, '.', "-1.5"},
+  };
+  for (const Case& c : cases) {
+    SetDecimalSeparator(c.separator);
+    EXPECT_EQ(FormatVersionText(c.value), c.expected);
+  }
+  SetDecimalSeparator('.');
+}
+
+TEST(NormalizeDecimal, ReplacesOnlyTheFirstForeignSeparator) {
+  struct Case { char separator; std::string_view text, expected; };
+  const Case cases[] = {
+      {'.', "39600,25", "39600.25"}, {'.', "1,2,3", "1.2,3"}, {'.', "39600.25", "39600.25"},
+      {',', "39600.25", "39600,25"}, {',', "1.2.3", "1,2.3"}, {',', "abc", "abc"},
+  };
+  for (const Case& c : cases) {
+    SetDecimalSeparator(c.separator);
+    EXPECT_EQ(TBaseDB::NormalizeDecimal(std::string(c.text)), c.expected);
+  }
+  SetDecimalSeparator('.');
+}
+
+class Container : public TScratchDirTest {};
+
+TEST_F(Container, VersionAndItsTexts) {
+  struct Case { std::string_view ver; char separator; std::string_view dateText, infoText; };
+  const Case cases[] = {
+      {"39600,25", '.', "2008-06-01", "v.39600 (2008-06-01) 2 records."},
+      {"39600.25", ',', "2008-06-01", "v.39600 (2008-06-01) 2 records."},
+      {"2", '.', "1900-01-01", "v.2 (1900-01-01) 2 records."},
+      {"-0.5", '.', "1899-12-30", "v.-1 (1899-12-30) 2 records."},   // date counts towards zero
+      {"-693593", '.', "   1-01-01", "v.-693593 (   1-01-01) 2 records."},
+      {"2958465.9", '.', "9999-12-31", "v.2958465 (9999-12-31) 2 records."},
+  };
+  for (const Case& c : cases) {
+    SetDecimalSeparator(c.separator);
+    WriteContainer("dbase.nb3", "a\tX\t1\r\nb\tL\t2\r\n", c.ver);
+    TActiveXDB db;
+    db.LoadFromFile("dbase.nb3");
+    EXPECT_EQ(db.DateText(), c.dateText) << c.ver;
+    EXPECT_EQ(db.InfoText(), c.infoText) << c.ver;
+  }
+}
+
+TEST_F(Container, MissingFileGivesAnEmptyDatabaseAtDayZero) {
+  TActiveXDB db;
+  db.LoadFromFile("dbase.nb3");
+  EXPECT_EQ(db.Count(), 0);
+  EXPECT_EQ(db.FileName(), "dbase.nb3");
+  EXPECT_EQ(db.LoadStatus(), TContainerStatus::Missing);
+  EXPECT_EQ(db.DateText(), "1899-12-30");
+  EXPECT_EQ(db.InfoText(), "v.0 (1899-12-30) 0 records.");
+}
+
+TEST_F(Container, AVersionThatIsNoDateBecomesTheTimeOfLoading) {
+  for (const char* ver : {"abc", "", "1e300", "39600.25.1"}) {
+    WriteContainer("dbase.nb3", "a\tX\t1\r\n", ver);
+    TActiveXDB db;
+    const double before = NowDateTime();
+    db.LoadFromFile("dbase.nb3");
+    const double after = NowDateTime();
+    EXPECT_EQ(db.Count(), 1) << ver;
+    EXPECT_GE(db.Version(), before) << ver;
+    EXPECT_LE(db.Version(), after) << ver;
+  }
+}
+
+TEST_F(Container, LinesKeepEmptyOnesAndAcceptEveryLineEnd) {
+  WriteContainer("c", "\r\none\rtwo\n\r\nthree", "1");
+  std::vector<std::string> lines{"stale"};
+  double version = 7;
+  ASSERT_EQ(TBaseDB::LoadContainer("c", lines, version), TContainerStatus::Ok);
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "one", "two", "", "three"}));
+  EXPECT_EQ(version, 1.0);
+  EXPECT_FALSE(std::filesystem::exists(GetTempDir() + kDBTempFileName));
+}
+
+TEST_F(Container, CorruptContainersGiveNoLinesAndKeepTheVersion) {
+  const std::string good = EncodeContainer("a\tX\t1\r\n", "5").bytes;
+  const std::string archive = XorString(good, kDBScrambleKey);
+  TZipWriter onlyDB, onlyVer;
+  onlyDB.AddEntry("DB", "a\tX\t1\r\n");
+  onlyVer.AddEntry("ver", "5");
+  struct Case { const char* what; std::string bytes; TContainerStatus expected; };
+  const Case cases[] = {
+      {"empty file", "", TContainerStatus::BadArchive},
+      {"plain ZIP archive", archive, TContainerStatus::BadArchive},
+      {"wrong key", XorString(archive, kDBScrambleKey ^ 0x01), TContainerStatus::BadArchive},
+      {"truncated", good.substr(0, good.size() / 2), TContainerStatus::BadArchive},
+      {"text file", "a\tX\t1\r\n", TContainerStatus::BadArchive},
+      {"no ver entry", XorString(onlyDB.Finish(), kDBScrambleKey), TContainerStatus::MissingEntry},
+      {"no DB entry", XorString(onlyVer.Finish(), kDBScrambleKey), TContainerStatus::MissingEntry},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(WriteStringToFile("c", c.bytes), TFileError::None);
+    std::vector<std::string> lines{"stale"};
+    double version = 3.5;
+    EXPECT_EQ(TBaseDB::LoadContainer("c", lines, version), c.expected) << c.what;
+    EXPECT_TRUE(lines.empty()) << c.what;
+    EXPECT_EQ(version, 3.5) << c.what;
+  }
+  // A database keeps the version of its last good load and has no records.
+  WriteContainer("dbase.nb3", "a\tX\t1\r\n", "39600");
+  TActiveXDB db;
+  db.LoadFromFile("dbase.nb3");
+  ASSERT_EQ(db.Count(), 1);
+  ASSERT_EQ(WriteStringToFile("dbase.nb3", archive), TFileError::None);
+  db.LoadFromFile("dbase.nb3");
+  EXPECT_EQ(db.Count(), 0);
+  EXPECT_EQ(db.Version(), 39600.0);
+}
+
+TEST_F(Container, ReloadKeepsEarlierRecordsValid) {
+  WriteContainer("dbase.nb3", "old\tX\tAAA\r\n", "1");
+  TActiveXDB db;
+  db.LoadFromFile("dbase.nb3");
+  TArrViruses found;
+  ASSERT_EQ(db.FindItems("{AAA}", found), 1);
+  const PVirusItem held = found[0];
+
+  WriteContainer("dbase.nb3", "new\tL\tBBB\r\nnewer\tL\tCCC\r\n", "2");
+  db.Reload();
+  EXPECT_EQ(db.Count(), 2);
+  EXPECT_EQ(db.Version(), 2.0);
+  EXPECT_EQ(db.FindItems("{AAA}", found), 0);
+  EXPECT_EQ(db.FindItems("{CCC}", found), 1);
+  // Still readable (AddressSanitizer would report a freed record).
+  EXPECT_EQ(held->Description, "old");
+  EXPECT_EQ(held->Verdict, 'X');
+
+  db.ClearItems();
+  EXPECT_EQ(db.Count(), 0);
+  EXPECT_EQ(db.FindItems("{CCC}", found), 0);
+  EXPECT_EQ(db.FindItem("{CCC}"), nullptr);
+}
+
+class Merge : public TScratchDirTest {
+protected:
+  void SetUp() override {
+    TScratchDirTest::SetUp();
+    std::filesystem::create_directory("updates");
+  }
+  // A database of 10 records at version 39600.25 and two updates of 3 and 2.
+  void WriteThreeParts() {
+    WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600.25");
+    WriteContainer("updates/a.db1", JoinLines(Lines("first", 3)), "39700,5");
+    WriteContainer("updates/b.db1", JoinLines(Lines("second", 2)), "39650");
+  }
+  static std::vector<std::string> Expected(const std::vector<std::vector<std::string>>& parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) {
+      lines.push_back("");
+      lines.insert(lines.end(), part.begin(), part.end());
+    }
+    return lines;
+  }
+};
+
+TEST_F(Merge, AppendsEveryPartAfterAnEmptyLineAndTakesTheLargestVersion) {
+  WriteThreeParts();
+  WriteStringToFile("updates/other.db2", "not for this database");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+
+  std::vector<std::string> lines;
+  double version = 0;
+  ASSERT_EQ(TBaseDB::LoadContainer("dbase.nb1", lines, version), TContainerStatus::Ok);
+  EXPECT_EQ(lines, Expected({Lines("old", 10), Lines("first", 3), Lines("second", 2)}));
+  EXPECT_EQ(version, 39700.5);
+  EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));
+  EXPECT_FALSE(std::filesystem::exists("updates/b.db1"));
+  EXPECT_TRUE(std::filesystem::exists("updates/other.db2"));
+  EXPECT_FALSE(std::filesystem::exists(kDBTempFileName));
+  EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kDBNewFileSuffix));
+
+  EXPECT_EQ(db.Count(), 10);  // memory is untouched until the caller reloads
+  db.Reload();
+  EXPECT_EQ(db.Count(), 15);
+  EXPECT_EQ(db.Version(), 39700.5);
+  TArrViruses found;
+  EXPECT_EQ(db.FindItems("first1", "first.exe", found), 1);
+}
+
+TEST_F(Merge, NothingToMergeLeavesTheDatabaseUntouched) {
+  WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600.25");
+  const std::string before = Bytes("dbase.nb1");
+  WriteStringToFile("updates/a.db2", "x");
+  std::filesystem::create_directory("updates/dir.db1");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+  EXPECT_FALSE(db.MergeUpdates("missing/", "*.db1"));
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+}
+
+TEST_F(Merge, TheSameUpdateTwiceDoublesItsRecords) {
+  WriteContainer("dbase.nb1", "", "1");
+  WriteContainer("updates/a.db1", JoinLines(Lines("u", 3)), "2");
+  WriteContainer("updates/b.db1", JoinLines(Lines("u", 3)), "2");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  db.Reload();
+  EXPECT_EQ(db.Count(), 6);
+  TArrViruses found;
+  EXPECT_EQ(db.FindItems("u0", "u.exe", found), 2);
+}
+
+TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
+  // No database file yet, one corrupt update, one good one.
+  WriteStringToFile("updates/a.db1", "garbage");
+  WriteContainer("updates/b.db1", JoinLines(Lines("u", 2)), "abc");  // a version that is no date counts as now
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  const double before = NowDateTime();
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  std::vector<std::string> lines;
+  double version = 0;
+  ASSERT_EQ(TBaseDB::LoadContainer("dbase.nb1", lines, version), TContainerStatus::Ok);
+  EXPECT_EQ(lines, Expected({{}, {}, Lines("u", 2)}));
+  EXPECT_GE(version, before);
+  EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));  // carried nothing, dropped all the same
+}
+
+TEST_F(Merge, ALeftoverTemporaryArchiveIsNotTakenForTheNewOne) {
+  WriteThreeParts();
+  WriteStringToFile(kDBTempFileName, std::string(5000, 'z'));
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  db.Reload();
+  EXPECT_EQ(db.Count(), 15);
+  EXPECT_FALSE(std::filesystem::exists(kDBTempFileName));
+}
+
+TEST_F(Merge, AFailedMergeKeepsTheDatabaseAndTheUpdates) {
+  struct Case {
+    const char* what;
+    void (*breakIt)();
+  };
+  const Case cases[] = {
+      // The new database file cannot be created.
+      {"new file blocked", [] { std::filesystem::create_directory(std::string("dbase.nb1") + kDBNewFileSuffix); }},
+      // The temporary archive cannot be created.
+      {"temporary archive blocked", [] { std::filesystem::create_directories(std::string(kDBTempFileName) + "/x"); }},
+  };
+  for (const Case& c : cases) {
+    WriteThreeParts();
+    const std::string before = Bytes("dbase.nb1");
+    c.breakIt();
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1")) << c.what;
+    EXPECT_EQ(Bytes("dbase.nb1"), before) << c.what;
+    EXPECT_TRUE(std::filesystem::exists("updates/a.db1")) << c.what;
+    EXPECT_TRUE(std::filesystem::exists("updates/b.db1")) << c.what;
+    std::filesystem::remove_all(std::string("dbase.nb1") + kDBNewFileSuffix);
+    std::filesystem::remove_all(kDBTempFileName);
+  }
+}
+
+TEST_F(Merge, ADatabaseThatCannotBeReadIsNotReplacedByTheUpdatesAlone) {
+  // A folder in place of the database: it exists, but no container can be read from it.
+  std::filesystem::create_directory("dbase.nb1");
+  WriteContainer("updates/a.db1", JoinLines(Lines("u", 2)), "2");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+  EXPECT_TRUE(std::filesystem::is_directory("dbase.nb1"));
+  EXPECT_TRUE(std::filesystem::exists("updates/a.db1"));
+}

@@ -1,0 +1,104 @@
+#include "util/uUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+TEST(SplitString, TrimsPiecesAndDropsEmptyOnes) {
+  struct Case { std::string_view text; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {"a\tb\tc", {"a", "b", "c"}},
+      {"a\t\tb", {"a", "b"}},                // an empty field vanishes
+      {"\tX\ta.exe", {"X", "a.exe"}},
+      {"  a  \t \x01 b\x1f\t", {"a", "b"}},  // codes 0 to 32 trimmed at both ends
+      {"a b\tc", {"a b", "c"}},              // inner blanks stay
+      {"", {}},
+      {"\t\t \t", {}},
+      {std::string_view("a\0\tb", 4), {"a", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitString('\t', c.text), c.expected) << c.text;
+}
+
+TEST(SplitLines, AcceptsEveryLineEndAndKeepsEmptyLines) {
+  struct Case { std::string_view text; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},          // a trailing terminator adds no line
+      {"a\nb", {"a", "b"}},                // a final line without terminator is kept
+      {"a\rb\r\nc\nd", {"a", "b", "c", "d"}},
+      {"\r\n\r\na\r\n\r\n", {"", "", "a", ""}},
+      {"a\n\rb", {"a", "", "b"}},          // LF CR is two line ends
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.expected);
+}
+
+TEST(XorString, FlipsEveryByteAndIsItsOwnInverse) {
+  const std::string text("\x00\x01\xB3\xFFz", 5);
+  const std::string scrambled = XorString(text, 0xB3);
+  ASSERT_EQ(scrambled.size(), text.size());
+  EXPECT_EQ(scrambled, std::string("\xB3\xB2\x00\x4C\xC9", 5));
+  EXPECT_EQ(XorString(scrambled, 0xB3), text);
+}
+
+TEST(MatchesFileMask, WildcardsIgnoringCase) {
+  struct Case { std::string_view name, mask; bool expected; };
+  const Case cases[] = {
+      {"a.db1", "*.db1", true},   {"A.DB1", "*.db1", true},  {"a.db2", "*.db1", false},
+      {"a.db1.bak", "*.db1", false}, {".db1", "*.db1", true}, {"x.db1", "?.db1", true},
+      {"xy.db1", "?.db1", false}, {"abc", "a*b*c", true},    {"ac", "a*b*c", false},
+      {"", "*", true},            {"a", "", false},          {"aaaaaaaaaaaaaaaab", "*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.expected) << c.name << " ~ " << c.mask;
+}
+
+class FileRoutines : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("nb-utils-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FileRoutines, WriteTruncatesAndReadReturnsEveryByte) {
+  const std::string name = Path("f.bin");
+  ASSERT_EQ(WriteStringToFile(name, std::string(100000, '\xAA')), TFileError::None);
+  const std::string binary("\0\r\n\x1A\xFF", 5);
+  ASSERT_EQ(WriteStringToFile(name, binary), TFileError::None);  // shorter: the file is truncated
+  EXPECT_EQ(ReadFileToString(name).data, binary);
+  ASSERT_EQ(WriteStringToFile(name, ""), TFileError::None);
+  const TReadFileResult empty = ReadFileToString(name);
+  EXPECT_TRUE(empty.ok());
+  EXPECT_EQ(empty.data, "");
+}
+
+TEST_F(FileRoutines, ReadingFailsClearly) {
+  EXPECT_EQ(ReadFileToString(Path("missing")).error, TFileError::OpenFailed);
+  ASSERT_EQ(WriteStringToFile(Path("big"), std::string(70000, 'x')), TFileError::None);
+  const TReadFileResult capped = ReadFileToString(Path("big"), 69999);
+  EXPECT_EQ(capped.error, TFileError::ReadFailed);
+  EXPECT_TRUE(capped.data.empty());
+  EXPECT_TRUE(ReadFileToString(Path("big"), 70000).ok());
+  EXPECT_EQ(WriteStringToFile(Path("no-such-dir/f"), "x"), TFileError::OpenFailed);
+}
+
+TEST_F(FileRoutines, ListsOnlyMatchingRegularFilesSortedWithTheDirectoryInFront) {
+  for (const char* name : {"b.db1", "a.db1", "c.db2", "C.DB1"}) ASSERT_EQ(WriteStringToFile(Path(name), "x"), TFileError::None);
+  std::filesystem::create_directory(dir_ / "d.db1");  // a folder is not an update file
+  const std::string directory = dir_.string() + "/";
+  EXPECT_EQ(ListMatchingFiles(directory, "*.db1"),
+            (std::vector<std::string>{directory + "C.DB1", directory + "a.db1", directory + "b.db1"}));
+  EXPECT_TRUE(ListMatchingFiles(directory + "missing/", "*").empty());
+}
+
+TEST_F(FileRoutines, TempDirEndsWithASeparator) {
+  const std::string dir = GetTempDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\');
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
