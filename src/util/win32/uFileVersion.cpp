@@ -27,11 +27,16 @@ std::string QueryString(const std::vector<char>& block, const char* languagePath
 
 TFileVersionStrings ReadFileVersionStrings(const std::string& fileName) {
   TFileVersionStrings strings;
+  ReadFileVersionStrings(fileName, strings);
+  return strings;
+}
+
+bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& out) {
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeA(fileName.c_str(), &ignored);
-  if (size == 0 || size > kMaxVersionInfoSize) return strings;
+  if (size == 0 || size > kMaxVersionInfoSize) return false;
   std::vector<char> block(size);
-  if (!GetFileVersionInfoA(fileName.c_str(), 0, size, block.data())) return strings;
+  if (!GetFileVersionInfoA(fileName.c_str(), 0, size, block.data())) return false;
 
   struct TLangCodePage {
     WORD language;
@@ -42,16 +47,18 @@ TFileVersionStrings ReadFileVersionStrings(const std::string& fileName) {
   if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
                       &bytes) ||
       !translations || bytes < sizeof(TLangCodePage)) {
-    return strings;
+    return false;
   }
   char languagePath[64];
   std::snprintf(languagePath, sizeof languagePath, "\\StringFileInfo\\%04x%04x\\", translations[0].language,
                 translations[0].codePage);
+  TFileVersionStrings strings;
   strings.CompanyName = QueryString(block, languagePath, "CompanyName");
   strings.FileDescription = QueryString(block, languagePath, "FileDescription");
   strings.Comments = QueryString(block, languagePath, "Comments");
   strings.FileVersion = QueryString(block, languagePath, "FileVersion");
   strings.ProductVersion = QueryString(block, languagePath, "ProductVersion");
   strings.ProductName = QueryString(block, languagePath, "ProductName");
-  return strings;
+  out = std::move(strings);
+  return true;
 }

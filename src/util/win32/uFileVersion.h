@@ -1,16 +1,12 @@
 #pragma once
 #include <string>
 
-// The string values of a file's version information, from its first language
-// block. A file without version information, or any error while reading it,
-// gives empty strings.
-struct TFileVersionStrings {
-  std::string CompanyName;
-  std::string FileDescription;
-  std::string Comments;
-  std::string FileVersion;
-  std::string ProductVersion;
-  std::string ProductName;
-};
+#include "util/uVersionStrings.h"
 
+// Reads the string values of a file's version information from its first
+// language block. False, with nothing read, when the file has no version
+// information or cannot be opened.
+bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& strings);
+
+// The same, with empty strings for a file without version information.
 TFileVersionStrings ReadFileVersionStrings(const std::string& fileName);

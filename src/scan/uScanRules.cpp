@@ -1,0 +1,198 @@
+#include "scan/uScanRules.h"
+
+#include "util/uCommandLine.h"
+#include "util/uText.h"
+#include "util/uUtils.h"
+
+namespace {
+
+constexpr char kWindirPlaceholder[] = "%windir%";
+constexpr char kProgramFilesPlaceholder[] = "%programfiles%";
+constexpr char kRundll32[] = "rundll32.exe";
+
+// When several records match a Microsoft file and the first one calls it a
+// threat, a record that calls it legitimate wins: the threat records name
+// impostors that borrow the file name.
+PVirusItem PreferMicrosoftRecord(PVirusItem chosen, const TArrViruses& candidates, const TUnitInfo& item) {
+  if (!chosen || chosen->Verdict != 'X' || item.Company != kMicrosoftCompany || candidates.size() < 2) {
+    return chosen;
+  }
+  for (PVirusItem record : candidates) {
+    if (record->Verdict == 'L') return record;
+  }
+  return chosen;
+}
+
+// Cuts the text at the first occurrence of marker and trims, as long as it occurs.
+std::string CutFromEach(std::string text, std::string_view marker) {
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
+    text = TrimText(std::string_view(text).substr(0, at));
+  }
+  return text;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+TUnitStatus TScanRules::StatusFor(TScanSection section, char verdict) {
+  switch (verdict) {
+    case 'X': return usThreat;
+    case 'L': return usSecure;
+    case 'O': return section == TScanSection::Startup ? usUnknown : usSuspicious;
+    case 'U':
+      if (section == TScanSection::ActiveX) return usSuspicious;
+      return section == TScanSection::Startup ? usSecure : usUnknown;
+    case 'N':
+    case 'Y': return section == TScanSection::Startup ? usSecure : usUnknown;
+    default: return usUnknown;
+  }
+}
+
+bool TScanRules::ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) {
+  switch (section) {
+    case TScanSection::Services: return ScanService(item, report);
+    case TScanSection::BHO: return ScanBHO(item, report);
+    case TScanSection::ActiveX: return ScanActiveX(item, report);
+    case TScanSection::Startup: return ScanStartup(item, report);
+  }
+  return true;
+}
+
+void TScanRules::ReadVersionInfo(const std::string& fileName, TUnitInfo& item) {
+  TFileVersionStrings strings;
+  if (!system_.ReadVersionStrings(fileName, strings)) return;
+  item.Company = strings.CompanyName;
+  item.Description = strings.Comments;
+  item.Version = strings.FileVersion.empty() ? strings.ProductVersion : strings.FileVersion;
+}
+
+void TScanRules::ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item) {
+  item.Status = StatusFor(section, record->Verdict);
+  item.Description = record->Description;
+  // Startup items never keep their record.
+  if (section != TScanSection::Startup) item.Signature = record;
+}
+
+std::string TScanRules::FileNamePart(const std::string& path) {
+  return ExtractFileNamePart(path, [this](unsigned char c) { return system_.IsLeadByte(c); });
+}
+
+// Placeholders are replaced after lower-casing, so only their lower-case spelling counts.
+std::string TScanRules::ExpandFolders(const std::string& lowerPath) {
+  std::string path = lowerPath;
+  if (Contains(path, kWindirPlaceholder)) path = ReplaceAll(path, kWindirPlaceholder, system_.WindowsDir());
+  if (Contains(path, kProgramFilesPlaceholder)) {
+    path = ReplaceAll(path, kProgramFilesPlaceholder, system_.ProgramFilesDir());
+  }
+  return path;
+}
+
+std::string TScanRules::NormalizeServicePath(const std::string& fileName) {
+  std::string path = ExpandFolders(LowerCaseAscii(fileName));
+  path = CutFromEach(path, "/");
+  return CutFromEach(path, " -");
+}
+
+bool TScanRules::ScanService(TUnitInfo& item, const std::function<void()>& report) {
+  PVirusItem record = db_.Service.FindService(FileNamePart(item.FileName), item.Name);
+  if (!record) return true;
+  ApplyMatch(TScanSection::Services, record, item);
+  item.FileName = NormalizeServicePath(item.FileName);
+  ReadVersionInfo(item.FileName, item);
+  item.Description = record->Description;  // the file's comments do not stay
+  report();
+  return true;
+}
+
+bool TScanRules::ScanBHO(TUnitInfo& item, const std::function<void()>& report) {
+  PVirusItem record = db_.BHO.FindItem(item.CLSID);
+  ReadVersionInfo(item.FileName, item);
+  if (record) {
+    ApplyMatch(TScanSection::BHO, record, item);
+    report();
+  } else if (!item.FileName.empty()) {
+    item.Status = usUnknown;
+    report();
+  }
+  return true;
+}
+
+// A further rule was considered here: skipping items whose record mentions
+// "SYSTEM32" while their file does not. It is deliberately not applied; such
+// items are classified like all others.
+bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& report) {
+  TArrViruses candidates;
+  db_.ActiveX.FindItems(item.CLSID, candidates);
+  PVirusItem record = candidates.empty() ? db_.IEButton.FindItem(item.CLSID) : candidates.front();
+  if (!record) return true;
+  record = PreferMicrosoftRecord(record, candidates, item);
+  item.Status = StatusFor(TScanSection::ActiveX, record->Verdict);
+  if (item.FileName.empty()) return false;  // skipped: not listed, not counted
+  item.Description = record->Description;
+  item.Signature = record;
+  report();
+  return true;
+}
+
+bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& report) {
+  if (item.FileName.empty()) return false;  // skipped: not listed, not counted
+  std::string path = ExpandFolders(LowerCaseAscii(item.FileName));
+
+  if (path.rfind(kRundll32, 0) == 0) {
+    // "rundll32.exe shell32.dll,Control_RunDLL" names the library it runs.
+    const std::size_t dll = path.find(".dll");
+    const std::size_t from = sizeof kRundll32 - 1;
+    path = dll == std::string::npos ? std::string() : TrimText(std::string_view(path).substr(from, dll + 4 - from));
+  }
+  path = CutFromEach(path, "/");
+  item.FileName = path;
+  if (path.empty()) return true;  // abandoned: counted, not listed
+
+  if (path.front() == '"') path = LowerCaseAscii(CommandLineParam(path, 0));
+  if (!system_.FileExists(path)) {
+    if (std::size_t exe = path.find(".exe "); exe != std::string::npos) path.resize(exe + 4);
+  }
+  if (!system_.FileExists(path) && !Contains(path, ":\\")) {
+    const std::string inWindows = system_.WindowsDir() + "\\" + path;
+    const std::string inSystem = system_.SystemDir() + "\\" + path;
+    if (system_.FileExists(inWindows)) {
+      path = inWindows;
+    } else if (system_.FileExists(inSystem)) {
+      path = inSystem;
+    }
+  }
+  item.FileName = path;
+  ReadVersionInfo(path, item);
+
+  TArrViruses candidates;
+  db_.Startup.FindItems(item.Name, FileNamePart(path), candidates);
+  PVirusItem record = nullptr;
+  if (candidates.size() == 1) {
+    record = candidates.front();
+  } else if (candidates.size() > 1) {
+    // Several records for the file: the one naming the folder that holds it wins.
+    std::string dir = ExtractDirPart(path, [this](unsigned char c) { return system_.IsLeadByte(c); });
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    const std::vector<std::string> parts = SplitString('\\', dir);
+    if (!parts.empty()) {
+      const std::string& folder = parts.back();
+      for (PVirusItem candidate : candidates) {
+        if (Contains(LowerCaseAscii(candidate->Description), folder)) {
+          record = candidate;
+          break;
+        }
+      }
+    }
+    if (!record) record = candidates.front();
+  }
+
+  if (record) {
+    record = PreferMicrosoftRecord(record, candidates, item);
+    ApplyMatch(TScanSection::Startup, record, item);
+  } else {
+    item.Status = usUnknown;
+  }
+  report();
+  return true;
+}

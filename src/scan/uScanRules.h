@@ -1,0 +1,63 @@
+#pragma once
+// The verdict rules: which database each section asks with which key, how a
+// record's letter becomes the item's status, how startup and service paths are
+// normalised, and which items are listed.
+#include <string>
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "scan/uScanRun.h"
+#include "util/uVersionStrings.h"
+
+// What the rules ask of the system; Win32 answers for real, tests with fakes.
+class IScanSystem {
+public:
+  virtual ~IScanSystem() = default;
+  virtual std::string WindowsDir() = 0;       // no trailing separator; empty on failure
+  virtual std::string SystemDir() = 0;        // no trailing separator; empty on failure
+  virtual std::string ProgramFilesDir() = 0;  // empty when not configured
+  virtual bool FileExists(const std::string& fileName) = 0;
+  // False when the file has no version information or cannot be opened.
+  virtual bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) = 0;
+  virtual bool IsLeadByte(unsigned char c) = 0;
+};
+
+struct TScanDatabases {
+  const TStartupDB& Startup;
+  const TBHODB& BHO;
+  const TActiveXDB& ActiveX;
+  const TServiceDB& Service;
+  const TIEButtonDB& IEButton;
+};
+
+inline constexpr char kMicrosoftCompany[] = "Microsoft Corporation";
+
+class TScanRules : public IScanRules {
+public:
+  TScanRules(const TScanDatabases& databases, IScanSystem& system) : db_(databases), system_(system) {}
+
+  bool ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) override;
+
+  // The status a record's verdict letter gives in a section.
+  static TUnitStatus StatusFor(TScanSection section, char verdict);
+  // Company, comments and version of the file into the item; nothing when the
+  // file has no version information.
+  void ReadVersionInfo(const std::string& fileName, TUnitInfo& item);
+  // The folder and placeholder rewriting of a service image path.
+  std::string NormalizeServicePath(const std::string& fileName);
+
+private:
+  bool ScanService(TUnitInfo& item, const std::function<void()>& report);
+  bool ScanBHO(TUnitInfo& item, const std::function<void()>& report);
+  bool ScanActiveX(TUnitInfo& item, const std::function<void()>& report);
+  bool ScanStartup(TUnitInfo& item, const std::function<void()>& report);
+  std::string ExpandFolders(const std::string& lowerPath);
+  std::string FileNamePart(const std::string& path);
+  void ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item);
+
+  TScanDatabases db_;
+  IScanSystem& system_;
+};

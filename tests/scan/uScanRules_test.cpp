@@ -1,0 +1,259 @@
+#include "scan/uScanRules.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "db/dbTestSupport.h"
+
+namespace {
+
+// A system with fixed folders, a set of existing files and version information per file.
+class TFakeSystem : public IScanSystem {
+public:
+  std::set<std::string> files;
+  std::map<std::string, TFileVersionStrings> versions;
+  std::string WindowsDir() override { return "C:\\WINDOWS"; }
+  std::string SystemDir() override { return "C:\\WINDOWS\\system32"; }
+  std::string ProgramFilesDir() override { return "C:\\Program Files"; }
+  bool FileExists(const std::string& name) override { return files.count(name) != 0; }
+  bool ReadVersionStrings(const std::string& name, TFileVersionStrings& strings) override {
+    auto it = versions.find(name);
+    if (it == versions.end()) return false;
+    strings = it->second;
+    return true;
+  }
+  bool IsLeadByte(unsigned char) override { return false; }
+};
+
+TFileVersionStrings Version(const char* company, const char* comments, const char* fileVersion,
+                            const char* productVersion = "") {
+  TFileVersionStrings v;
+  v.CompanyName = company;
+  v.Comments = comments;
+  v.FileVersion = fileVersion;
+  v.ProductVersion = productVersion;
+  return v;
+}
+
+class ScanRulesTest : public dbtest::TScratchDirTest {
+protected:
+  void SetUp() override {
+    TScratchDirTest::SetUp();
+    Load(startup_, "s.nb1",
+         "Run1\tX\tevil.exe\tknown trojan\r\n"
+         "run\tL\trun.exe\tmade by vendor1\r\n"
+         "run\tX\trun.exe\tfake from vendor2\r\n"
+         "Notepad\tO\tnotepad.exe\tthe editor\r\n"
+         "Shell\tX\tshell32.dll\tshell impostor\r\n"
+         "Shell\tL\tshell32.dll\tthe shell library\r\n"
+         "App\tU\tapp.exe\tsome app\r\n"
+         "Foo\tY\tfoo.dll\tfoo library\r\n");
+    Load(services_, "s.nb4",
+         // Keys begin with the image path's file part, arguments included.
+         "svc MySvc\tX\tsvc.exe /auto\tbad service\r\n"
+         "ToolSvc\tO\ttool.exe -service\tTool service\r\n"
+         "ToolSvc\tN\ttool.exe /a -b\tTool service b\r\n");
+    Load(bho_, "s.nb2",
+         "O 11111111-2222-3333-4444-555555555555  spy helper\r\n");
+    Load(activeX_, "s.nb3",
+         "Evil control\tX\t22222222-2222-3333-4444-555555555555\r\n"
+         "Good control\tL\t22222222-2222-3333-4444-555555555555\r\n"
+         "Odd control\tU\t33333333-2222-3333-4444-555555555555\tc:\\x.dll\tmore\r\n");
+    Load(buttons_, "s.nb5", "Bad button\tX\t44444444-2222-3333-4444-555555555555\r\n");
+  }
+  template <typename TDB>
+  void Load(TDB& db, const char* name, const char* records) {
+    dbtest::WriteContainer(name, records, "46000");
+    db.LoadFromFile(name);
+    ASSERT_GT(db.Count(), 0) << name;
+  }
+  // Runs one item through a section; true when it was listed.
+  bool Scan(TScanSection section, TUnitInfo& item, bool* counted = nullptr) {
+    TScanRules rules({startup_, bho_, activeX_, services_, buttons_}, system_);
+    bool listed = false;
+    bool c = rules.ProcessItem(section, item, [&] { listed = true; });
+    if (counted) *counted = c;
+    return listed;
+  }
+  static TUnitInfo Item(const char* name, const char* fileName, const char* clsid = "") {
+    TUnitInfo item;
+    item.Name = name;
+    item.FileName = fileName;
+    item.CLSID = clsid;
+    return item;
+  }
+
+  TStartupDB startup_;
+  TBHODB bho_;
+  TActiveXDB activeX_;
+  TServiceDB services_;
+  TIEButtonDB buttons_;
+  TFakeSystem system_;
+};
+
+}  // namespace
+
+TEST(ScanRulesLetters, StatusPerSection) {
+  using S = TScanSection;
+  struct Case { char letter; TUnitStatus services, bho, activeX, startup; };
+  const Case cases[] = {
+      {'X', usThreat, usThreat, usThreat, usThreat},
+      {'L', usSecure, usSecure, usSecure, usSecure},
+      {'O', usSuspicious, usSuspicious, usSuspicious, usUnknown},
+      {'U', usUnknown, usUnknown, usSuspicious, usSecure},
+      {'N', usUnknown, usUnknown, usUnknown, usSecure},
+      {'Y', usUnknown, usUnknown, usUnknown, usSecure},
+      {'x', usUnknown, usUnknown, usUnknown, usUnknown},  // compared exactly
+      {'\0', usUnknown, usUnknown, usUnknown, usUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TScanRules::StatusFor(S::Services, c.letter), c.services) << c.letter;
+    EXPECT_EQ(TScanRules::StatusFor(S::BHO, c.letter), c.bho) << c.letter;
+    EXPECT_EQ(TScanRules::StatusFor(S::ActiveX, c.letter), c.activeX) << c.letter;
+    EXPECT_EQ(TScanRules::StatusFor(S::Startup, c.letter), c.startup) << c.letter;
+  }
+}
+
+TEST_F(ScanRulesTest, ServicePathsAreNormalisedAndTheRecordKeepsTheDescription) {
+  struct Case { const char* name; const char* imagePath; bool listed; const char* fileName; TUnitStatus status; };
+  const Case cases[] = {
+      {"MySvc", "%WINDIR%\\system32\\svc.exe /auto", true, "C:\\WINDOWS\\system32\\svc.exe", usThreat},
+      {"ToolSvc", "C:\\Program Files\\Tool\\tool.exe -service", true, "c:\\program files\\tool\\tool.exe",
+       usSuspicious},
+      {"ToolSvc", "%ProgramFiles%\\Tool\\tool.exe", true, "C:\\Program Files\\tool\\tool.exe", usSuspicious},
+      {"ToolSvc", "%programfiles%\\Tool\\tool.exe /a -b", true, "C:\\Program Files\\tool\\tool.exe", usUnknown},
+      {"Other", "C:\\x\\svc.exe", false, "C:\\x\\svc.exe", usUnknown},  // service name not in the record
+      {"MySvc", "C:\\x\\mysvc.exe", false, "C:\\x\\mysvc.exe", usUnknown},
+  };
+  system_.versions["C:\\WINDOWS\\system32\\svc.exe"] = Version("Evil Inc", "file comments", "", "2.0");
+  for (const Case& c : cases) {
+    TUnitInfo item = Item(c.name, c.imagePath);
+    item.Kind = ukService;
+    EXPECT_EQ(Scan(TScanSection::Services, item), c.listed) << c.imagePath;
+    EXPECT_EQ(item.FileName, c.fileName) << c.imagePath;
+    EXPECT_EQ(item.Status, c.status) << c.imagePath;
+    EXPECT_EQ(item.Signature != nullptr, c.listed) << c.imagePath;
+  }
+  TUnitInfo svc = Item("MySvc", "%WINDIR%\\system32\\svc.exe /auto");
+  Scan(TScanSection::Services, svc);
+  EXPECT_EQ(svc.Description, "bad service");  // not the file's comments
+  EXPECT_EQ(svc.Company, "Evil Inc");
+  EXPECT_EQ(svc.Version, "2.0");  // the product version when the file version is empty
+}
+
+TEST_F(ScanRulesTest, StartupCommandsBecomeFilePaths) {
+  system_.files = {"C:\\WINDOWS\\notepad.exe", "C:\\WINDOWS\\system32\\calc.exe", "c:\\tools\\a b.exe"};
+  struct Case { const char* command; const char* fileName; };
+  const Case cases[] = {
+      {"rundll32.exe C:\\WINDOWS\\system32\\foo.dll,Start", "c:\\windows\\system32\\foo.dll"},
+      {"rundll32.exe shell32.dll,Control_RunDLL", "C:\\WINDOWS\\system32\\shell32.dll"},
+      {"rundll32.exe nothing", ""},
+      {"\"C:\\Program Files\\App\\app.exe\" /min", "c:\\program files\\app\\app.exe"},
+      {"notepad.exe", "C:\\WINDOWS\\notepad.exe"},
+      {"calc.exe", "C:\\WINDOWS\\system32\\calc.exe"},
+      {"c:\\tools\\a b.exe", "c:\\tools\\a b.exe"},            // exists: not cut
+      {"c:\\tools\\run.exe -x 1", "c:\\tools\\run.exe"},
+      {"c:\\tools\\run.exe arg", "c:\\tools\\run.exe"},
+      {"%WINDIR%\\evil.exe", "C:\\WINDOWS\\evil.exe"},
+  };
+  system_.files.insert("C:\\WINDOWS\\system32\\shell32.dll");
+  for (const Case& c : cases) {
+    TUnitInfo item = Item("Entry", c.command);
+    item.Kind = ukStartup;
+    Scan(TScanSection::Startup, item);
+    EXPECT_EQ(item.FileName, c.fileName) << c.command;
+  }
+}
+
+TEST_F(ScanRulesTest, StartupListingCountingAndVerdicts) {
+  system_.files = {"C:\\WINDOWS\\notepad.exe"};
+  system_.versions["C:\\WINDOWS\\system32\\shell32.dll"] = Version(kMicrosoftCompany, "", "6.0");
+  system_.files.insert("C:\\WINDOWS\\system32\\shell32.dll");
+  struct Case {
+    const char* name;
+    const char* command;
+    bool listed, counted;
+    TUnitStatus status;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"Entry", "", false, false, usUnknown, ""},             // empty: skipped, not counted
+      {"Entry", "/quiet", false, true, usUnknown, ""},        // empty after the cut: counted only
+      {"Entry", "c:\\x\\unknown.exe", true, true, usUnknown, ""},
+      {"Run1", "c:\\x\\evil.exe", true, true, usThreat, "known trojan"},
+      {"MyRun1Thing", "c:\\x\\evil.exe", true, true, usThreat, "known trojan"},  // entry name occurs in it
+      {"Notepad", "notepad.exe", true, true, usUnknown, "the editor"},  // O means nothing for startup
+      {"App", "c:\\app.exe", true, true, usSecure, "some app"},         // U is Secure here
+      {"Shell", "rundll32.exe shell32.dll,Control_RunDLL", true, true, usSecure, "the shell library"},
+      {"run", "c:\\program files\\vendor2\\run.exe", true, true, usThreat, "fake from vendor2"},
+      {"run", "c:\\tools\\run.exe", true, true, usSecure, "made by vendor1"},
+      {"run", "run.exe", true, true, usSecure, "made by vendor1"},  // no folder: the first record
+  };
+  for (const Case& c : cases) {
+    TUnitInfo item = Item(c.name, c.command);
+    item.Kind = ukStartup;
+    bool counted = false;
+    EXPECT_EQ(Scan(TScanSection::Startup, item, &counted), c.listed) << c.name << " " << c.command;
+    EXPECT_EQ(counted, c.counted) << c.command;
+    EXPECT_EQ(item.Status, c.status) << c.name << " " << c.command;
+    EXPECT_EQ(item.Description, c.description) << c.name << " " << c.command;
+    EXPECT_EQ(item.Signature, nullptr);  // startup items never keep their record
+  }
+}
+
+TEST_F(ScanRulesTest, BrowserHelperObjects) {
+  system_.versions["c:\\bho\\spy.dll"] = Version("Spy Ltd", "records addresses", "1.0");
+  system_.versions["c:\\bho\\other.dll"] = Version("Other", "helper comments", "", "3.1");
+  struct Case { const char* clsid; const char* file; bool listed; TUnitStatus status; const char* description; };
+  const Case cases[] = {
+      {"{11111111-2222-3333-4444-555555555555}", "c:\\bho\\spy.dll", true, usSuspicious, "spy helper"},
+      {"{11111111-2222-3333-4444-555555555555}", "", true, usSuspicious, "spy helper"},
+      {"{AAAAAAAA-2222-3333-4444-555555555555}", "c:\\bho\\other.dll", true, usUnknown, "helper comments"},
+      {"{AAAAAAAA-2222-3333-4444-555555555555}", "", false, usUnknown, ""},
+      {"{11111111-2222-3333-4444-555555555555}", "", true, usSuspicious, "spy helper"},
+      {"11111111-2222-3333-4444-555555555555", "", false, usUnknown, ""},  // keys carry braces
+  };
+  for (const Case& c : cases) {
+    TUnitInfo item = Item("helper", c.file, c.clsid);
+    EXPECT_EQ(Scan(TScanSection::BHO, item), c.listed) << c.clsid << " " << c.file;
+    EXPECT_EQ(item.Status, c.status) << c.clsid << " " << c.file;
+    EXPECT_EQ(item.Description, c.description) << c.clsid << " " << c.file;
+  }
+}
+
+TEST_F(ScanRulesTest, ActiveXComponents) {
+  struct Case {
+    const char* clsid;
+    const char* file;
+    const char* company;
+    bool listed, counted;
+    TUnitStatus status;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"{22222222-2222-3333-4444-555555555555}", "c:\\x.dll", "", true, true, usThreat, "Evil control"},
+      // A Microsoft file matched first as a threat and also as legitimate is Secure.
+      {"{22222222-2222-3333-4444-555555555555}", "c:\\x.dll", kMicrosoftCompany, true, true, usSecure,
+       "Good control"},
+      {"{33333333-2222-3333-4444-555555555555}", "c:\\y.dll", "", true, true, usSuspicious,
+       "Odd control (c:\\x.dll more)"},
+      // Found in no ActiveX record but among the toolbar buttons.
+      {"{44444444-2222-3333-4444-555555555555}", "c:\\z.dll", "", true, true, usThreat, "Bad button"},
+      {"{55555555-2222-3333-4444-555555555555}", "c:\\z.dll", "", false, true, usUnknown, ""},
+      // Matched, but no file: skipped, not counted.
+      {"{22222222-2222-3333-4444-555555555555}", "", "", false, false, usThreat, ""},
+  };
+  for (const Case& c : cases) {
+    TUnitInfo item = Item("control", c.file, c.clsid);
+    item.Company = c.company;
+    bool counted = false;
+    EXPECT_EQ(Scan(TScanSection::ActiveX, item, &counted), c.listed) << c.clsid;
+    EXPECT_EQ(counted, c.counted) << c.clsid;
+    EXPECT_EQ(item.Status, c.status) << c.clsid;
+    EXPECT_EQ(item.Description, c.description) << c.clsid;
+    EXPECT_EQ(item.Signature != nullptr, c.listed) << c.clsid;
+  }
+}
