@@ -1,5 +1,7 @@
 #include "scan/uScanRun.h"
 
+#include "scan/uScanState.h"
+
 namespace {
 
 struct TInventoryStep {
@@ -31,6 +33,8 @@ constexpr TSectionInfo kSections[] = {
 }  // namespace
 
 void TScanRun::Execute() {
+  // From the first collector to the finish event the databases are being read.
+  TScanInProgress reading;
   try {
     Inventory();
     if (finished_) return;

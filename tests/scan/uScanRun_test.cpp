@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan/uScanState.h"
 #include "support/uScanFakes.h"
 #include "util/uErrors.h"
 
@@ -210,4 +212,16 @@ TEST(ScanRun, PauseHoldsTheWorkerAndAStopWaitsForTheResume) {
   // After the resume the next item completes, then the stop takes effect.
   const std::vector<std::string> tail(f.recorder.events.end() - 3, f.recorder.events.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"P 0/0", "P 1/1", "FIN"}));
+}
+
+TEST(ScanRun, MarksTheDatabasesAsInUseFromStartToFinish) {
+  TScanFixture f;
+  f.services.names = {"T1"};
+  std::vector<bool> duringEvents;
+  f.recorder.after = [&](const std::string&) { duringEvents.push_back(ScanInProgress()); };
+  EXPECT_FALSE(ScanInProgress());
+  f.run.Execute();
+  EXPECT_FALSE(ScanInProgress());  // a merge may run once the run has returned
+  ASSERT_FALSE(duringEvents.empty());
+  EXPECT_EQ(std::count(duringEvents.begin(), duringEvents.end(), false), 0);  // the finish event included
 }

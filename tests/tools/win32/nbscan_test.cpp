@@ -1,0 +1,91 @@
+// nbscan end to end under Wine: its own databases, Run values in the prefix.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/uBaseDB.h"
+#include "support/uRunProcess.h"
+#include "support/uTestPaths.h"
+#include "util/uUtils.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class NbscanTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir_ = std::string(temp) + "nbscan-test-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    // A value name holding a comma and quotes, matched by a threat record.
+    valueName_ = "Nb,\"E2E\"-" + std::to_string(GetCurrentProcessId());
+  }
+  void TearDown() override {
+    if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueA(run.get(), valueName_.c_str());
+    for (const char* name : {"dbase.nb1", "dbase.nb2", "dbase.nb3", "dbase.nb4", "dbase.nb5"}) {
+      DeleteFileA((dir_ + name).c_str());
+    }
+    RemoveDirectoryA(dir_.c_str());
+  }
+  void WriteStartupDB(const std::string& records) {
+    const TContainerBytes container = EncodeContainer(records, "46000");
+    ASSERT_EQ(WriteStringToFile(dir_ + "dbase.nb1", container.bytes), TFileError::None);
+  }
+  void AddRunValue(const std::string& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    TRegKey owner(key);
+    RegSetValueExA(key, valueName_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+  }
+  TProcessResult Nbscan(const std::string& arguments) {
+    return RunProcess("\"" + BuildPath("tools/nbscan/nbscan.exe") + "\" --no-wait " + arguments);
+  }
+
+  std::string dir_;
+  std::string valueName_;
+};
+
+}  // namespace
+
+TEST_F(NbscanTest, AThreatGivesExitStatusOneAndQuotedCsv) {
+  WriteStartupDB("Nb,\tX\tevil.exe\tbad, \"really\"\r\n");
+  AddRunValue("C:\\Nowhere\\EVIL.exe /silent");
+  const TProcessResult result = Nbscan("--csv --db-dir \"" + dir_ + "\"");
+  EXPECT_EQ(result.exitCode, 1u) << result.out;
+  EXPECT_EQ(result.out.rfind("Status,Type,Name,File,Comments\r\n", 0), 0u) << result.out;
+  const std::string row = "Threat,Startup,\"" + std::string("Nb,\"\"E2E\"\"-") + std::to_string(GetCurrentProcessId()) +
+                          "\",c:\\nowhere\\evil.exe,\"bad, \"\"really\"\"\"\r\n";
+  EXPECT_NE(result.out.find(row), std::string::npos) << result.out;
+}
+
+TEST_F(NbscanTest, NoThreatGivesExitStatusZeroAndATable) {
+  WriteStartupDB("Nb,\tL\tgood.exe\tfine\r\n");
+  AddRunValue("c:\\nowhere\\good.exe");
+  const TProcessResult result = Nbscan("--db-dir \"" + dir_ + "\"");
+  EXPECT_EQ(result.exitCode, 0u) << result.out;
+  EXPECT_EQ(result.out.rfind("Status", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("Secure"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("c:\\nowhere\\good.exe"), std::string::npos) << result.out;
+}
+
+TEST_F(NbscanTest, ErrorsGiveExitStatusTwoWithAMessage) {
+  struct Case { std::string arguments; const char* message; };
+  const Case cases[] = {
+      {"--db-dir \"" + dir_ + "missing\"", "cannot read the database directory"},
+      {"--bogus", "unknown argument"},
+      {"--db-dir", "needs a directory"},
+  };
+  for (const Case& c : cases) {
+    const TProcessResult result = Nbscan(c.arguments);
+    EXPECT_EQ(result.exitCode, 2u) << c.arguments;
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+  }
+}
