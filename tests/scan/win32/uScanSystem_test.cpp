@@ -1,0 +1,86 @@
+// The verdict rules on the real system of the Wine prefix: its folders, its
+// files and their version information.
+#include "scan/win32/uScanSystem.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "db/uBaseDB.h"
+#include "support/uTestPaths.h"
+#include "util/uUtils.h"
+
+TEST(Win32ScanSystem, FoldersFilesAndVersionStrings) {
+  TWin32ScanSystem system;
+  const std::string windows = system.WindowsDir();
+  ASSERT_FALSE(windows.empty());
+  EXPECT_NE(windows.back(), '\\');
+  EXPECT_EQ(system.SystemDir(), windows + "\\system32");
+  EXPECT_FALSE(system.ProgramFilesDir().empty());
+  EXPECT_TRUE(system.FileExists(windows + "\\notepad.exe"));
+  EXPECT_FALSE(system.FileExists(windows));  // a folder is no file
+  EXPECT_FALSE(system.FileExists(windows + "\\no-such-file.exe"));
+
+  TFileVersionStrings strings;
+  ASSERT_TRUE(system.ReadVersionStrings(BuildPath("tests/update/verfix_21003.dll"), strings));
+  EXPECT_EQ(strings.FileVersion, "2.10.0.3");
+  EXPECT_FALSE(system.ReadVersionStrings(windows + "\\no-such-file.exe", strings));
+}
+
+namespace {
+
+// Rules over a startup database made from the given records, on the real system.
+class TStartupRules {
+public:
+  explicit TStartupRules(const std::string& records) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string dbFile = std::string(temp) + "nb-rules-" + std::to_string(GetCurrentProcessId()) + ".nb1";
+    const TContainerBytes container = EncodeContainer(records, "46000");
+    EXPECT_EQ(WriteStringToFile(dbFile, container.bytes), TFileError::None);
+    startup_.LoadFromFile(dbFile);
+    DeleteFileA(dbFile.c_str());
+  }
+  TUnitInfo Scan(const std::string& name, const std::string& command) {
+    TUnitInfo item;
+    item.Kind = ukStartup;
+    item.Name = name;
+    item.FileName = command;
+    rules_.ProcessItem(TScanSection::Startup, item, [] {});
+    return item;
+  }
+  TWin32ScanSystem system;
+
+private:
+  TStartupDB startup_;
+  TBHODB bho_;
+  TActiveXDB activeX_;
+  TServiceDB services_;
+  TIEButtonDB buttons_;
+  TScanRules rules_{{startup_, bho_, activeX_, services_, buttons_}, system};
+};
+
+}  // namespace
+
+TEST(Win32ScanRules, ABareProgramNameIsFoundInTheWindowsFolder) {
+  TStartupRules rules("Editor\tL\tnotepad.exe\tthe editor\r\n");
+  const TUnitInfo item = rules.Scan("Editor", "notepad.exe");
+  EXPECT_EQ(item.FileName, rules.system.WindowsDir() + "\\notepad.exe");
+  EXPECT_EQ(item.Status, usSecure);
+}
+
+TEST(Win32ScanRules, AMicrosoftFileMatchedAsThreatAndAsLegitimateIsSecure) {
+  // Two records for the file: a threat first, a legitimate one second.
+  const std::string records = "Tool\tX\tverfix_ms.dll\tfake\r\nTool\tL\tverfix_ms.dll\treal\r\n"
+                              "Tool\tX\tverfix_21003.dll\tfake\r\nTool\tL\tverfix_21003.dll\treal\r\n";
+  TStartupRules rules(records);
+  const TUnitInfo microsoft = rules.Scan("Tool", BuildPath("tests/update/verfix_ms.dll"));
+  EXPECT_EQ(microsoft.Company, "Microsoft Corporation");
+  EXPECT_EQ(microsoft.Version, "5.1.0.0");
+  EXPECT_EQ(microsoft.Status, usSecure);
+  EXPECT_EQ(microsoft.Description, "real");
+  const TUnitInfo other = rules.Scan("Tool", BuildPath("tests/update/verfix_21003.dll"));
+  EXPECT_EQ(other.Company, "Fixture Maker");
+  EXPECT_EQ(other.Status, usThreat);
+  EXPECT_EQ(other.Description, "fake");
+}
