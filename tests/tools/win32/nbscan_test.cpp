@@ -46,7 +46,7 @@ protected:
                    static_cast<DWORD>(data.size() + 1));
   }
   TProcessResult Nbscan(const std::string& arguments) {
-    return RunProcess("\"" + BuildPath("tools/nbscan/nbscan.exe") + "\" --no-wait " + arguments);
+    return RunProcess("\"" + BuildPath("src/nbscan.exe") + "\" --no-wait " + arguments);
   }
 
   std::string dir_;
