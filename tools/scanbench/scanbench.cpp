@@ -1,0 +1,106 @@
+// scanbench [--db-dir DIR] [--runs N]
+// Both sides run in this one process, alternating, so machine noise hits both alike:
+//   scan       the scan run as the program does it (inventory, lookups, files,
+//              version information), without the fixed pauses and without events
+//   bare walk  opening the same registry keys and reading every value, nothing else
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "inventory/win32/uActiveXCollector.h"
+#include "inventory/win32/uBHOCollector.h"
+#include "inventory/win32/uServiceCollector.h"
+#include "inventory/win32/uStartupCollector.h"
+#include "scan/uScanRules.h"
+#include "scan/win32/uScanSystem.h"
+#include "util/uErrors.h"
+#include "util/win32/uProgram.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+class TSilentEvents : public IScanEvents {
+public:
+  int listed = 0;
+  void OnSectionProgress(const std::string&, std::int32_t, std::int32_t) override {}
+  void OnStatus(const std::string&) override {}
+  void OnProgress(const std::string&, std::int32_t, std::int32_t) override {}
+  void OnItemFound(TUnitInfo&, std::int32_t) override { ++listed; }
+  void OnFinish() override {}
+};
+
+// Reads every value of the four startup keys, as the collector does, and nothing more.
+int BareWalk() {
+  static const struct { TRegRoot root; const char* path; } kKeys[] = {
+      {kRegCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+      {kRegCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+      {kRegLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+      {kRegLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}};
+  int values = 0;
+  for (const auto& k : kKeys) {
+    TRegKey key = OpenRegKey(k.root, k.path);
+    if (!key) continue;
+    for (const std::string& name : RegValueNames(key.get())) {
+      try {
+        ReadRegString(key.get(), name);
+      } catch (const ENbError&) {
+      }
+      ++values;
+    }
+  }
+  return values;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = ProgramDir();
+  int runs = 50;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--db-dir") dir = std::string(argv[i + 1]) + "\\";
+    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  StartupDB.LoadFromFile(dir + "dbase.nb1");
+  BHODB.LoadFromFile(dir + "dbase.nb2");
+  ActiveXDB.LoadFromFile(dir + "dbase.nb3");
+  ServiceDB.LoadFromFile(dir + "dbase.nb4");
+  IEButtonDB.LoadFromFile(dir + "dbase.nb5");
+
+  TWin32ScanSystem system;
+  TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);
+  TSilentEvents events;
+  std::vector<double> scans, walks;
+  int values = 0;
+  for (int run = 0; run < runs; ++run) {
+    TScanGate gate;
+    gate.FixedPauses = false;
+    TScanRun scan({&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()}, rules,
+                  events, gate);
+    auto start = std::chrono::steady_clock::now();
+    scan.Execute();
+    scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    start = std::chrono::steady_clock::now();
+    values = BareWalk();
+    walks.push_back(Seconds(std::chrono::steady_clock::now() - start));
+  }
+  std::sort(scans.begin(), scans.end());
+  std::sort(walks.begin(), walks.end());
+  const double scan = scans[scans.size() / 2], walk = walks[walks.size() / 2];
+  std::printf("startup values walked: %d, items listed per scan: %d, runs: %d\n", values,
+              events.listed / runs, runs);
+  std::printf("median scan %.3f ms, median bare walk %.3f ms, ratio scan/walk %.1f\n", scan * 1e3, walk * 1e3,
+              walk > 0 ? scan / walk : 0.0);
+  return 0;
+}
