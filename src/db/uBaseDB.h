@@ -93,6 +93,17 @@ std::string FormatVersionText(double value);
 // The current local date and time as a date-time value.
 double NowDateTime();
 
+// "{" + id + "}": how the record formats that store a class identifier
+// without braces make their key.
+inline std::string BracedClassId(std::string_view id) {
+  std::string key;
+  key.reserve(id.size() + 2);
+  key += '{';
+  key.append(id);
+  key += '}';
+  return key;
+}
+
 // Turns one line (numbered from 0) into a record, or into nothing and perhaps
 // a message to show.
 using TDBLineParser = std::optional<TVirusItem> (*)(int lineNumber, std::string_view line, std::string& message);
