@@ -40,6 +40,11 @@ inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
 // file only once complete.
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
+// Most lines a container may hold. Databases hold about a hundred thousand
+// records; every line costs a string object, so this bounds what a hostile
+// "DB" entry of newlines (cheap to compress) can make the loader allocate.
+inline constexpr std::size_t kMaxDBLines = 1000000;
+
 inline constexpr char kDBRecordsEntry[] = "DB";
 inline constexpr char kDBVersionEntry[] = "ver";
 
@@ -64,6 +69,7 @@ enum class TContainerStatus {
   TempFailed,    // the temporary archive could not be written or read back
   BadArchive,    // not an archive after unscrambling (wrong key, foreign or corrupt file)
   MissingEntry,  // an archive without a readable "DB" or "ver" entry
+  TooManyLines,  // a "DB" text of more than kMaxDBLines lines
 };
 // True when the file's content, not the machine, is at fault.
 bool IsContentFault(TContainerStatus status);
