@@ -280,7 +280,8 @@ TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
   double version = 0;
   ASSERT_EQ(TBaseDB::LoadContainer("dbase.nb1", lines, version), TContainerStatus::Ok);
   EXPECT_EQ(lines, Expected({{}, {}, Lines("u", 2)}));
-  EXPECT_GE(version, before);
+  // Written with 15 significant digits: today's date-times keep about 10 microseconds.
+  EXPECT_GE(version, before - 1e-9);
   EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));  // carried nothing, dropped all the same
 }
 
