@@ -12,7 +12,7 @@ std::optional<TVirusItem> ParseActiveXLine(int, std::string_view line, std::stri
   // Filled from the class identifier backwards: a line that lacks it keeps an
   // empty record rather than one with a verdict and no key.
   if (fields.size() >= 3) {
-    item.Key = "{" + fields[2] + "}";
+    item.Key = BracedClassId(fields[2]);
     item.Verdict = fields[1][0];
     item.Description = fields[0];
     if (fields.size() == 5) item.Description = fields[0] + " (" + fields[3] + " " + fields[4] + ")";

@@ -17,7 +17,7 @@ std::optional<TVirusItem> ParseBHOLine(int, std::string_view line, std::string&)
   item.Verdict = line[kVerdictColumn];
   // Short lines give what they have: a shorter key, an empty description.
   const std::string_view classId = line.size() > kClassIdColumn ? line.substr(kClassIdColumn, kClassIdLength) : "";
-  item.Key = "{" + std::string(classId) + "}";
+  item.Key = BracedClassId(classId);
   if (line.size() > kDescriptionColumn) item.Description = line.substr(kDescriptionColumn);
   return item;
 }

@@ -66,6 +66,16 @@ TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fi
   return TContainerStatus::ReadFailed;
 }
 
+// Lines SplitLines would give, counted without making them.
+std::size_t LineCount(std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+  return lines;
+}
+
 }  // namespace
 
 TDBMessageHook SetDBMessageHook(TDBMessageHook hook) {
@@ -79,7 +89,8 @@ void ShowDBMessage(const std::string& text) {
 }
 
 bool IsContentFault(TContainerStatus status) {
-  return status == TContainerStatus::BadArchive || status == TContainerStatus::MissingEntry;
+  return status == TContainerStatus::BadArchive || status == TContainerStatus::MissingEntry ||
+         status == TContainerStatus::TooManyLines;
 }
 
 std::optional<double> ParseDecimalText(std::string_view text, char separator) {
@@ -155,6 +166,10 @@ TContainerContent DecodeContainerArchive(std::string archive) {
   if (!version.ok()) {
     content.status = TContainerStatus::MissingEntry;
     content.zipError = version.error;
+    return content;
+  }
+  if (LineCount(records.data) > kMaxDBLines) {
+    content.status = TContainerStatus::TooManyLines;
     return content;
   }
   content.status = TContainerStatus::Ok;
@@ -288,6 +303,7 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
 
   // The old database first, then the updates; every part begins with an empty line.
   std::string merged;
+  std::size_t mergedLines = 0;
   double maxVersion = 0.0;
   std::vector<std::string> consumed;  // update files whose content is now in `merged`
   for (std::size_t i = 0; i <= updates.size(); ++i) {
@@ -303,6 +319,7 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
       if (isDatabase) return false;
       continue;
     }
+    mergedLines += 1 + lines.size();
     merged += "\r\n";
     for (const std::string& line : lines) {
       merged += line;
@@ -312,6 +329,9 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     // A corrupt update file carries nothing and is dropped with the others.
     if (!isDatabase && status != TContainerStatus::Missing) consumed.push_back(name);
   }
+
+  // A database no one could load again is not written; the updates wait.
+  if (mergedLines > kMaxDBLines) return false;
 
   // A leftover archive of an interrupted merge must not be taken for this one.
   const std::string tempName = kDBTempFileName;

@@ -40,6 +40,11 @@ inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
 // file only once complete.
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
+// Most lines a container may hold. Databases hold about a hundred thousand
+// records; every line costs a string object, so this bounds what a hostile
+// "DB" entry of newlines (cheap to compress) can make the loader allocate.
+inline constexpr std::size_t kMaxDBLines = 1000000;
+
 inline constexpr char kDBRecordsEntry[] = "DB";
 inline constexpr char kDBVersionEntry[] = "ver";
 
@@ -64,6 +69,7 @@ enum class TContainerStatus {
   TempFailed,    // the temporary archive could not be written or read back
   BadArchive,    // not an archive after unscrambling (wrong key, foreign or corrupt file)
   MissingEntry,  // an archive without a readable "DB" or "ver" entry
+  TooManyLines,  // a "DB" text of more than kMaxDBLines lines
 };
 // True when the file's content, not the machine, is at fault.
 bool IsContentFault(TContainerStatus status);
@@ -92,6 +98,17 @@ std::optional<double> ParseDecimalText(std::string_view text, char separator);
 std::string FormatVersionText(double value);
 // The current local date and time as a date-time value.
 double NowDateTime();
+
+// "{" + id + "}": how the record formats that store a class identifier
+// without braces make their key.
+inline std::string BracedClassId(std::string_view id) {
+  std::string key;
+  key.reserve(id.size() + 2);
+  key += '{';
+  key.append(id);
+  key += '}';
+  return key;
+}
 
 // Turns one line (numbered from 0) into a record, or into nothing and perhaps
 // a message to show.

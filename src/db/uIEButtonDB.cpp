@@ -10,7 +10,7 @@ std::optional<TVirusItem> ParseIEButtonLine(int, std::string_view line, std::str
   const std::vector<std::string> fields = SplitString('\t', line);
   if (fields.size() < 3) return std::nullopt;
   TVirusItem item;
-  item.Key = "{" + fields[2] + "}";
+  item.Key = BracedClassId(fields[2]);
   item.Verdict = fields[1][0];
   item.Description = fields[0];
   return item;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -15,6 +16,18 @@ struct FileCloser {
 using TCFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// std::filesystem converts the program's narrow names to the platform's, and
+// that conversion can throw for a name it cannot express. Such a file cannot
+// be reached by these routines at all, so they answer as for a missing one.
+template <typename F, typename R>
+R FileSystemCall(F call, R failure) noexcept {
+  try {
+    return call();
+  } catch (const std::exception&) {
+    return failure;
+  }
+}
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -98,14 +111,16 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::string GetTempDir() {
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return {};
-  std::string text = dir.string();
-  if (!text.empty() && text.back() != '/' && text.back() != '\\') {
-    text += static_cast<char>(std::filesystem::path::preferred_separator);
-  }
-  return text;
+  return FileSystemCall([] {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) return std::string();
+    std::string text = dir.string();
+    if (!text.empty() && text.back() != '/' && text.back() != '\\') {
+      text += static_cast<char>(std::filesystem::path::preferred_separator);
+    }
+    return text;
+  }, std::string());
 }
 
 bool MatchesFileMask(std::string_view name, std::string_view mask) {
@@ -131,44 +146,55 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+namespace {
+
+// The name of a directory entry as the program's narrow string; nothing for a
+// name the narrow strings cannot express (no routine could open that file).
+std::optional<std::string> NarrowFileName(const std::filesystem::directory_entry& entry) {
+  return FileSystemCall([&] { return std::optional<std::string>(entry.path().filename().string()); },
+                        std::optional<std::string>());
+}
+
+}  // namespace
+
 std::vector<std::string> ListMatchingFiles(const std::string& directory, std::string_view mask) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(directory.empty() ? std::string(".") : directory, ec);
-  if (ec) return {};
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    std::string name;
-    try {
-      name = it->path().filename().string();
-    } catch (const std::exception&) {
-      // A name the program's narrow strings cannot express could not be opened
-      // by them either: leave it out.
-      continue;
+  return FileSystemCall([&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(directory.empty() ? std::string(".") : directory, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      std::optional<std::string> name = NarrowFileName(*it);
+      if (name && MatchesFileMask(*name, mask)) names.push_back(std::move(*name));
     }
-    if (MatchesFileMask(name, mask)) names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  for (std::string& name : names) name = directory + name;
-  return names;
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) name = directory + name;
+    return names;
+  }, std::vector<std::string>());
 }
 
 bool FileExists(const std::string& fileName) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(fileName, ec);
+  return FileSystemCall([&] {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(fileName, ec);
+  }, false);
 }
 
 bool DeleteFileNamed(const std::string& fileName) {
-  std::error_code ec;
-  std::filesystem::remove(fileName, ec);
-  return !std::filesystem::exists(fileName, ec) && !ec;
+  return FileSystemCall([&] {
+    std::error_code ec;
+    std::filesystem::remove(fileName, ec);
+    return !std::filesystem::exists(fileName, ec) && !ec;
+  }, false);
 }
 
 bool MoveFileOver(const std::string& source, const std::string& target) {
-  std::error_code ec;
-  std::filesystem::rename(source, target, ec);
-  return !ec;
+  return FileSystemCall([&] {
+    std::error_code ec;
+    std::filesystem::rename(source, target, ec);
+    return !ec;
+  }, false);
 }
 
 namespace {

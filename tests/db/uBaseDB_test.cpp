@@ -138,6 +138,9 @@ TEST_F(Container, CorruptContainersGiveNoLinesAndKeepTheVersion) {
       {"text file", "a\tX\t1\r\n", TContainerStatus::BadArchive},
       {"no ver entry", XorString(onlyDB.Finish(), kDBScrambleKey), TContainerStatus::MissingEntry},
       {"no DB entry", XorString(onlyVer.Finish(), kDBScrambleKey), TContainerStatus::MissingEntry},
+      // Newlines compress to almost nothing; each would become a string.
+      {"too many lines", EncodeContainer(std::string(kMaxDBLines, '\n') + "x", "5").bytes,
+       TContainerStatus::TooManyLines},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(WriteStringToFile("c", c.bytes), TFileError::None);
@@ -156,6 +159,16 @@ TEST_F(Container, CorruptContainersGiveNoLinesAndKeepTheVersion) {
   db.LoadFromFile("dbase.nb3");
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.Version(), 39600.0);
+}
+
+TEST_F(Container, AsManyLinesAsADatabaseMayHoldStillLoad) {
+  std::string text;
+  for (std::size_t i = 0; i < kMaxDBLines / 2; ++i) text += "\r\n\r";  // CR LF and CR: two lines
+  WriteContainer("c", text, "1");
+  std::vector<std::string> lines;
+  double version = 0;
+  ASSERT_EQ(TBaseDB::LoadContainer("c", lines, version), TContainerStatus::Ok);
+  EXPECT_EQ(lines.size(), kMaxDBLines);
 }
 
 TEST_F(Container, ReloadKeepsEarlierRecordsValid) {
@@ -267,7 +280,8 @@ TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
   double version = 0;
   ASSERT_EQ(TBaseDB::LoadContainer("dbase.nb1", lines, version), TContainerStatus::Ok);
   EXPECT_EQ(lines, Expected({{}, {}, Lines("u", 2)}));
-  EXPECT_GE(version, before);
+  // Written with 15 significant digits: today's date-times keep about 10 microseconds.
+  EXPECT_GE(version, before - 1e-9);
   EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));  // carried nothing, dropped all the same
 }
 

@@ -54,6 +54,7 @@ std::string_view StatusText(TContainerStatus status) {
     case TContainerStatus::TempFailed: return "cannot write the temporary archive";
     case TContainerStatus::BadArchive: return "not a database file (wrong key or corrupt)";
     case TContainerStatus::MissingEntry: return "database file without a readable \"DB\" or \"ver\" entry";
+    case TContainerStatus::TooManyLines: return "more lines than a database may hold";
   }
   return "unknown error";
 }

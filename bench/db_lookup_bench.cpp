@@ -1,0 +1,228 @@
+// Lookups with the load-time index against the plain walk of the record list,
+// at 100,000 records and 10,000 queries per lookup kind; and loading such a
+// database against only reading and inflating its file.
+//   build/<build>/bench/db_lookup_bench
+// Run it from a build without sanitizers for representative figures.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uDBLinear.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "util/uUtils.h"
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kQueries = 10000;
+
+std::mt19937& Random() {
+  static std::mt19937 random(12345);
+  return random;
+}
+int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random()); }
+
+std::string Hex(int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string s;
+  for (int i = 0; i < digits; ++i) s += kHex[Below(16)];
+  return s;
+}
+std::string ClassId() { return Hex(8) + "-" + Hex(4) + "-" + Hex(4) + "-" + Hex(4) + "-" + Hex(12); }
+
+template <typename DB>
+void LoadFromLines(DB& db, const std::string& fileName, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteStringToFile(fileName, EncodeContainer(text, "46023").bytes);
+  db.LoadFromFile(fileName);
+}
+
+std::string TempName(const char* name) { return GetTempDir() + name; }
+
+// Half of the queries find something, half do not.
+struct TFixture {
+  TBHODB bho;
+  TActiveXDB activeX;
+  TStartupDB startup;
+  TServiceDB services;
+  std::vector<std::string> classIds;
+  std::vector<std::pair<std::string, std::string>> startupQueries, serviceQueries;
+
+  TFixture() {
+    std::vector<std::string> bhoLines, activeXLines, startupLines, serviceLines, ids;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string id = ClassId();
+      ids.push_back(id);
+      bhoLines.push_back("X " + id + "  helper object " + std::to_string(i));
+      activeXLines.push_back("control " + std::to_string(i) + "\tL\t" + id + "\tvendor\tpackage");
+      startupLines.push_back("Entry" + std::to_string(i) + "\tL\tprogram" + std::to_string(i % 50000) + ".exe\tstartup " +
+                             std::to_string(i));
+      serviceLines.push_back("Service" + std::to_string(i) + " Helper" + std::to_string(i) + "\tL\tservice" +
+                             std::to_string(i) + ".exe\tservice " + std::to_string(i));
+    }
+    LoadFromLines(bho, TempName("nb-bench.nb2"), bhoLines);
+    LoadFromLines(activeX, TempName("nb-bench.nb3"), activeXLines);
+    LoadFromLines(startup, TempName("nb-bench.nb1"), startupLines);
+    LoadFromLines(services, TempName("nb-bench.nb4"), serviceLines);
+    for (int q = 0; q < kQueries; ++q) {
+      const bool hit = q % 2 == 0;
+      const int i = Below(kRecords);
+      classIds.push_back("{" + (hit ? ids[i] : ClassId()) + "}");
+      startupQueries.emplace_back(hit ? "Entry" + std::to_string(i) : "Other" + std::to_string(i),
+                                  "program" + std::to_string(i % 50000) + ".exe");
+      serviceQueries.emplace_back(hit ? "service" + std::to_string(i) + ".exe" : "absent" + std::to_string(i) + ".exe",
+                                  "Helper" + std::to_string(i));
+    }
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture fixture;
+  return fixture;
+}
+
+void BM_FindItem_Index(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) benchmark::DoNotOptimize(f.bho.FindItem(id));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_FindItem_Walk(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) benchmark::DoNotOptimize(LinearFindItem(f.bho.ItemList(), id));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_ActiveXFindItems_Index(benchmark::State& state) {
+  TFixture& f = Fixture();
+  TArrViruses items;
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) benchmark::DoNotOptimize(f.activeX.FindItems(id, items));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_ActiveXFindItems_Walk(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) benchmark::DoNotOptimize(LinearActiveXFindItems(f.activeX.ItemList(), id));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_StartupFindItems_Index(benchmark::State& state) {
+  TFixture& f = Fixture();
+  TArrViruses items;
+  for (auto _ : state) {
+    for (const auto& [entry, file] : f.startupQueries) benchmark::DoNotOptimize(f.startup.FindItems(entry, file, items));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_StartupFindItems_Walk(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const auto& [entry, file] : f.startupQueries) {
+      benchmark::DoNotOptimize(LinearStartupFindItems(f.startup.ItemList(), entry, file));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_FindService_Index(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const auto& [file, name] : f.serviceQueries) benchmark::DoNotOptimize(f.services.FindService(file, name));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_FindService_Walk(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (const auto& [file, name] : f.serviceQueries) {
+      benchmark::DoNotOptimize(LinearFindService(f.services.ItemList(), file, name));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+// The ActiveX database of the fixture (100,000 records with five fields).
+void BM_Load_ActiveXDatabase(benchmark::State& state) {
+  Fixture();
+  const std::string file = TempName("nb-bench.nb3");
+  for (auto _ : state) {
+    TActiveXDB db;
+    db.LoadFromFile(file);
+    benchmark::DoNotOptimize(db.Count());
+  }
+}
+void BM_Load_ReadAndInflateOnly(benchmark::State& state) {
+  Fixture();
+  const std::string file = TempName("nb-bench.nb3");
+  for (auto _ : state) {
+    const TZipReader zip(XorString(ReadFileToString(file).data, kDBScrambleKey));
+    benchmark::DoNotOptimize(zip.Extract("DB").data.size() + zip.Extract("ver").data.size());
+  }
+}
+
+// Resident memory in KiB from /proc/self/status (Linux): "VmHWM" is the peak.
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return -1;
+}
+
+// Peak memory needs a process of its own: within the benchmark run the
+// allocator keeps freed pages and hides it. The file is made by a first run
+// of the benchmarks (it stays in the temporary directory).
+int MeasurePeak(const std::string& what) {
+  const std::string file = TempName("nb-bench.nb3");
+  const long before = StatusKiB("VmRSS:");
+  std::size_t size = 0;
+  if (what == "load") {
+    TActiveXDB db;
+    db.LoadFromFile(file);
+    size = static_cast<std::size_t>(db.Count());
+  } else {
+    const TZipReader zip(XorString(ReadFileToString(file).data, kDBScrambleKey));
+    size = zip.Extract("DB").data.size();
+  }
+  std::printf("%s: %zu, peak %.1f MiB above the %.1f MiB at start\n", what.c_str(), size,
+              (StatusKiB("VmHWM:") - before) / 1024.0, before / 1024.0);
+  return 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FindItem_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindItem_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActiveXFindItems_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActiveXFindItems_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupFindItems_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupFindItems_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindService_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindService_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_ActiveXDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_ReadAndInflateOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // db_lookup_bench --peak=load | --peak=inflate: one measurement, no benchmarks.
+  if (argc == 2 && std::string(argv[1]).rfind("--peak=", 0) == 0) return MeasurePeak(std::string(argv[1]).substr(7));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,21 @@
+// One record line of the ActiveX format, as it comes out of a database text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/uActiveXDB.h"
+
+// Lines of real databases are under a few hundred characters.
+constexpr std::size_t kMaxInput = 4096;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInput) return 0;
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  std::string message;
+  const auto item = ParseActiveXLine(static_cast<int>(size), line, message);
+  // Every non-empty line gives a record: an empty key goes with a NUL verdict.
+  if (!line.empty() && !item) __builtin_trap();
+  if (item && item->Key.empty() != (item->Verdict == '\0')) __builtin_trap();
+  return 0;
+}

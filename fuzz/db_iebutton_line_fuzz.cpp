@@ -1,0 +1,19 @@
+// One record line of the toolbar button format, as it comes out of a database text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/uIEButtonDB.h"
+
+// Lines of real databases are under a few hundred characters.
+constexpr std::size_t kMaxInput = 4096;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInput) return 0;
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  std::string message;
+  const auto item = ParseIEButtonLine(static_cast<int>(size), line, message);
+  if (item && (item->Key.size() < 3 || item->Description.empty())) __builtin_trap();
+  return 0;
+}
