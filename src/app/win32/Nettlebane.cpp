@@ -5,12 +5,12 @@
 
 #include "app/win32/dmMain.h"
 #include "app/win32/frmMain.h"
+#include "app/win32/uProgramInit.h"
 #include "update/win32/uAppInfo.h"
-#include "util/win32/uProgram.h"
 #include "widgets/win32/uApplication.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  SetCurrentDirToProgramDir();
+  InitializeProgram();
   Application().Initialize();
   Application().Title = "Nettlebane " + AppInfo().ProductVersion;
   auto dataModule = std::make_unique<TDataModuleMain>();

@@ -5,6 +5,11 @@
 #include "app/uTopMenu.h"
 #include "app/uVendor.h"
 #include "app/win32/uBanner.h"
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
 #include "settings/uSettings.h"
 #include "update/win32/uAppInfo.h"
 #include "util/win32/uProgram.h"
@@ -232,7 +237,14 @@ void TFormMain::StopScanAndWait() {
   ScanThread.reset();
 }
 
-void TFormMain::LoadDatabases() {}
+void TFormMain::LoadDatabases() {
+  // Bare names: the program's folder is the current directory (see InitializeProgram).
+  StartupDB.LoadFromFile("dbase.nb1");
+  BHODB.LoadFromFile("dbase.nb2");
+  ActiveXDB.LoadFromFile("dbase.nb3");
+  ServiceDB.LoadFromFile("dbase.nb4");
+  IEButtonDB.LoadFromFile("dbase.nb5");
+}
 
 void TFormMain::ShowDatabaseInfo() {}
 

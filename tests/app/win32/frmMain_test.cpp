@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/win32/dmMain.h"
+#include "db/uStartupDB.h"
+#include "support/uTestPaths.h"
 #include "settings/uSettings.h"
 #include "support/uScanFakes.h"
 #include "widgets/win32/uApplication.h"
@@ -238,4 +240,17 @@ TEST_F(FormMainTest, ClosingDuringAScanStopsAndJoinsTheScanFirst) {
   EXPECT_EQ(finishes, 1);
   MSG quit;
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+TEST_F(FormMainTest, LoadsTheFiveDatabasesByBareNameFromTheCurrentDirectory) {
+  // The build puts the sample databases beside Nettlebane.exe.
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(BuildPath("src").c_str()));
+  TearDown();
+  SetUp();
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(StartupDB.FileName(), "dbase.nb1");
+  EXPECT_GT(StartupDB.Count(), 0);
+  EXPECT_EQ(StartupDB.LoadStatus(), TContainerStatus::Ok);
 }

@@ -1,0 +1,3 @@
+#pragma once
+// What the program sets up before any window exists.
+void InitializeProgram();
