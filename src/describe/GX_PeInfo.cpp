@@ -79,17 +79,14 @@ TPEFileInfo::TPEFileInfo(std::unique_ptr<TByteSource> source, std::string fileNa
 }
 
 void TPEFileInfo::Raise(TPEErrorKind kind, const std::string& systemText) const {
+  std::string message;
   switch (kind) {
-    case TPEErrorKind::FileOpen:
-      throw EPEFileError(kind, "Cannot open file \"" + fileName_ + "\". " + systemText);
-    case TPEErrorKind::InvalidFormat:
-      throw EPEFileError(kind, kInvalidFormat);
-    case TPEErrorKind::NoSignature:
-      throw EPEFileError(kind, std::string(kInvalidFormat) + kNoSignature);
-    case TPEErrorKind::StreamRead:
-      break;
+    case TPEErrorKind::FileOpen: message = "Cannot open file \"" + fileName_ + "\". " + systemText; break;
+    case TPEErrorKind::InvalidFormat: message = kInvalidFormat; break;
+    case TPEErrorKind::NoSignature: message = std::string(kInvalidFormat) + kNoSignature; break;
+    case TPEErrorKind::StreamRead: message = kStreamReadError; break;
   }
-  throw EPEFileError(TPEErrorKind::StreamRead, kStreamReadError);
+  throw EPEFileError(kind, message);
 }
 
 TPEFileInfo::TResult TPEFileInfo::ReadAll() {

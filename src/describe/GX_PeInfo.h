@@ -91,6 +91,7 @@ private:
   };
   using TResult = std::optional<TPEErrorKind>;  // nullopt: no error
 
+  // The one place an EPEFileError is thrown.
   [[noreturn]] void Raise(TPEErrorKind kind, const std::string& systemText = {}) const;
   TResult ReadAll();
   TResult ReadHeaders(TBoundedReader& reader);

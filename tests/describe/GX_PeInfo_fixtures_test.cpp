@@ -11,7 +11,6 @@
 using namespace pe_test;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 namespace {
@@ -69,7 +68,10 @@ TEST(PeFixtures, DllExportsSortedWithTheirOwnOrdinalsNamedOnly) {
   EXPECT_EQ(info.FormatText(), "Executable format\tStandard PE");
   EXPECT_THAT(NamesAndOrdinals(info.ExportList()),
               ElementsAre("Fx_Alpha_First\t5", "fx_beta\t2", "fx_data_item\t4", "fx_mid_value\t3", "fx_zeta_last\t1"));
-  for (const std::string& line : info.ExportList()) EXPECT_THAT(line, MatchesRegex(".*\t\\d+\t\\d+"));
+  for (const std::string& line : info.ExportList()) {
+    const std::string address = line.substr(line.rfind('\t') + 1);
+    EXPECT_TRUE(!address.empty() && address.find_first_not_of("0123456789") == std::string::npos) << line;
+  }
   const TPEFileInfo hex(FixturePath("fxlib.dll"), 1);
   EXPECT_THAT(NamesAndOrdinals(hex.ExportList()), ElementsAre("Fx_Alpha_First\t$5", "fx_beta\t$2", "fx_data_item\t$4",
                                                               "fx_mid_value\t$3", "fx_zeta_last\t$1"));
