@@ -40,7 +40,8 @@ void BM_ReadWholeFile(benchmark::State& state) {
   if (path.empty()) return state.SkipWithError("no i686 libstdc++-6.dll");
   for (auto _ : state) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     benchmark::DoNotOptimize(bytes.data());
   }
 }

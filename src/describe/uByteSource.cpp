@@ -19,22 +19,40 @@ TBoundedReader::TBoundedReader(TByteSource& source)
 std::size_t TBoundedReader::ReadUpTo(TFilePos pos, std::span<std::byte> out) {
   if (pos < 0 || pos >= size_ || out.empty()) return 0;
   const std::size_t count = std::min<std::uint64_t>(out.size(), static_cast<std::uint64_t>(size_ - pos));
-  return ReadThroughWindow(pos, out.first(count));
+  return ReadThroughCache(pos, out.first(count));
 }
 
-std::size_t TBoundedReader::ReadThroughWindow(TFilePos pos, std::span<std::byte> out) {
-  if (out.size() > kWindowSize) return source_.ReadAt(static_cast<std::uint64_t>(pos), out);
-  const bool inWindow = pos >= windowPos_ &&
-                        static_cast<std::uint64_t>(pos - windowPos_) + out.size() <= windowLength_;
-  if (!inWindow) {
-    window_.resize(kWindowSize);
-    windowPos_ = pos;
-    windowLength_ = source_.ReadAt(static_cast<std::uint64_t>(pos), window_);
+std::size_t TBoundedReader::ReadThroughCache(TFilePos pos, std::span<std::byte> out) {
+  if (out.size() > kDirectReadSize) return source_.ReadAt(static_cast<std::uint64_t>(pos), out);
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const TFilePos at = pos + static_cast<TFilePos>(done);
+    const TFilePos start = at - at % static_cast<TFilePos>(kBlockSize);
+    const TBlock& block = BlockAt(start);
+    const auto offset = static_cast<std::size_t>(at - start);
+    if (offset >= block.Length) break;  // the source had fewer bytes than its size said
+    const std::size_t count = std::min(out.size() - done, block.Length - offset);
+    std::memcpy(out.data() + done, block.Bytes.data() + offset, count);
+    done += count;
   }
-  const std::size_t offset = static_cast<std::size_t>(pos - windowPos_);
-  const std::size_t count = std::min(out.size(), windowLength_ - std::min(offset, windowLength_));
-  if (count > 0) std::memcpy(out.data(), window_.data() + offset, count);
-  return count;
+  return done;
+}
+
+const TBoundedReader::TBlock& TBoundedReader::BlockAt(TFilePos start) {
+  ++useClock_;
+  for (TBlock& block : blocks_) {
+    if (block.Start == start) {
+      block.LastUse = useClock_;
+      return block;
+    }
+  }
+  TBlock& victim = *std::min_element(blocks_.begin(), blocks_.end(),
+                                     [](const TBlock& a, const TBlock& b) { return a.LastUse < b.LastUse; });
+  victim.Bytes.resize(kBlockSize);
+  victim.Start = start;
+  victim.Length = source_.ReadAt(static_cast<std::uint64_t>(start), victim.Bytes);
+  victim.LastUse = useClock_;
+  return victim;
 }
 
 std::string TBoundedReader::ReadCString(TFilePos pos, std::size_t maxLength) {

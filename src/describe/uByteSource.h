@@ -60,17 +60,28 @@ public:
   std::string ReadCString(TFilePos pos, std::size_t maxLength);
 
 private:
-  // Header parsing does many small reads close together; a window of the file
-  // turns them into a few large source reads.
-  static constexpr std::size_t kWindowSize = 64 * 1024;
+  // Parsing jumps between a few places that are each read in order (an export
+  // array, the names it points to, another array), so a handful of small cached
+  // blocks turns many tiny reads into few source reads without copying much.
+  static constexpr std::size_t kBlockSize = 4096;
+  static constexpr std::size_t kBlockCount = 16;
+  // Larger reads go to the source directly.
+  static constexpr std::size_t kDirectReadSize = 2 * kBlockSize;
 
-  std::size_t ReadThroughWindow(TFilePos pos, std::span<std::byte> out);
+  struct TBlock {
+    TFilePos Start = -1;
+    std::size_t Length = 0;
+    std::uint64_t LastUse = 0;
+    std::vector<std::byte> Bytes;
+  };
+
+  std::size_t ReadThroughCache(TFilePos pos, std::span<std::byte> out);
+  const TBlock& BlockAt(TFilePos start);
 
   TByteSource& source_;
   TFilePos size_;
-  std::vector<std::byte> window_;
-  TFilePos windowPos_ = 0;
-  std::size_t windowLength_ = 0;
+  std::array<TBlock, kBlockCount> blocks_;
+  std::uint64_t useClock_ = 0;
 };
 
 // A fixed-size record as read from the file. Fields are decoded little-endian

@@ -1,5 +1,5 @@
 // The bounded reader every PE read goes through: bounds that cannot overflow,
-// reads that straddle its window, and a file that shrinks while it is open.
+// reads that straddle its cached blocks, and a file that shrinks while it is open.
 #include "describe/uByteSource.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +42,20 @@ TEST(BoundedReader, HoldsChecksWithoutOverflow) {
   for (const Case& c : cases) EXPECT_EQ(reader.Holds(c.pos, c.count), c.holds) << c.pos << " " << c.count;
 }
 
-TEST(BoundedReader, ReadsMatchTheBytesAcrossWindowEdges) {
+TEST(BoundedReader, ReadsMatchTheBytesAcrossBlockEdgesAndEvictions) {
   const std::vector<std::byte> bytes = Pattern(300 * 1024);
   TMemoryByteSource source(bytes);
   TBoundedReader reader(source);
   const TFilePos size = reader.Size();
   struct Case { TFilePos pos; std::size_t count; };
-  const Case cases[] = {
-      {0, 64}, {65530, 12}, {65536 - 1, 2}, {10, 65536}, {100, 70000}, {131000, 1024},
+  std::vector<Case> cases = {
+      {0, 64}, {4095, 2}, {4094, 4096 + 4}, {8190, 8192}, {8190, 8193}, {10, 65536}, {131000, 1024},
       {size - 3, 8}, {size - 70000, 80000}, {5, 3}, {size, 4}, {-2, 4}, {size + 10, 4},
   };
+  // More places than there are cached blocks, visited twice, so blocks are evicted and refilled.
+  for (int round = 0; round < 2; ++round) {
+    for (TFilePos at = 100; at < size; at += 9000) cases.push_back({at, 300});
+  }
   for (const Case& c : cases) {
     std::vector<std::byte> out(c.count, std::byte{0xEE});
     const std::size_t got = reader.ReadUpTo(c.pos, out);
