@@ -1,0 +1,5 @@
+#include "nbpeOpener.h"
+
+#include "describe/uStdFile.h"
+
+TFileOpener PlatformOpener() { return OpenStdFile; }

@@ -1,0 +1,5 @@
+#include "../nbpeOpener.h"
+
+#include "describe/win32/uWinFile.h"
+
+TFileOpener PlatformOpener() { return OpenWinFile; }
