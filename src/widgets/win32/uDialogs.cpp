@@ -1,0 +1,17 @@
+#include "widgets/win32/uDialogs.h"
+
+#include <windows.h>
+
+#include "widgets/win32/uForm.h"
+#include "widgets/win32/uApplication.h"
+
+namespace {
+// MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2: a hasty Enter answers No.
+constexpr UINT kConfirmFlags = 0x144;
+static_assert(kConfirmFlags == (MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2));
+}  // namespace
+
+int ConfirmBox(const std::string& text) {
+  HWND owner = Application().MainForm() ? Application().MainForm()->Handle() : nullptr;
+  return MessageBoxA(owner, text.c_str(), "Confirmation", kConfirmFlags);
+}
