@@ -150,6 +150,15 @@ void TControl::FillBackground(HDC dc, const RECT& area) {
   FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
+void TControl::PaintText(HDC dc, const RECT& area, UINT format) {
+  const std::string text = Text();
+  TSelectGuard font(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, TextColor());
+  RECT r = area;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
   SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -229,14 +238,7 @@ void TPanel::SetCaptionVisible(bool visible) {
 void TPanel::Paint(HDC dc, const RECT& client) {
   FillBackground(dc, client);
   if (!showCaption_) return;
-  std::string caption = Text();
-  HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, TextColor());
-  RECT r = client;
-  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
+  PaintText(dc, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // --- TLabel ---
@@ -247,13 +249,7 @@ TLabel::TLabel(TControl* parent, const std::string& caption) {
 
 void TLabel::Paint(HDC dc, const RECT& client) {
   FillBackground(dc, client);
-  std::string caption = Text();
-  HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, TextColor());
-  RECT r = client;
-  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r, format_);
-  SelectObject(dc, old);
+  PaintText(dc, client, format_);
 }
 
 // --- TPaintBox ---

@@ -59,6 +59,8 @@ protected:
   // Paints the control; the default fills the background.
   virtual void Paint(HDC dc, const RECT& client);
   void FillBackground(HDC dc, const RECT& area);
+  // Draws the window text in the control's font and text colour.
+  void PaintText(HDC dc, const RECT& area, UINT drawTextFormat);
 
 private:
   static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -25,12 +25,5 @@ void TProgressBar::Paint(HDC dc, const RECT& client) {
   bar.right = span > 0 ? client.left + MulDiv(client.right - client.left, position_ - min_, span) : client.left;
   SetDCBrushColor(dc, RGB(0x5F, 0xA8, 0x4E));
   FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-  std::string caption = Text();
-  HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, TextColor());
-  RECT r = client;
-  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
+  PaintText(dc, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
