@@ -45,7 +45,7 @@ for b in "${builds[@]}"; do
     host)  configure host ;;
     tsan)  configure tsan -DNB_TSAN=ON ;;
     win64) configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" ;;
-    win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" -DNB_BUILD_TESTS=OFF ;;
+    win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" ;;
     fuzz)  configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON ;;
     *) echo "setup: unknown build '$b'" >&2; exit 2 ;;
   esac
