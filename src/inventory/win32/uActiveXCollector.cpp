@@ -5,14 +5,14 @@
 
 namespace {
 
-bool ReadActiveX(HKEY classes, const std::string& id, TUnitInfo& item) {
+bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versions, TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
   item.Company.clear();
   item.Description.clear();
   item.LoadedByExplorer = false;
-  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, item);
+  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, versions, item);
 }
 
 }  // namespace
@@ -27,7 +27,8 @@ bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
 
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
-  return ReadActiveX(classes.get(), id, item);
+  TServerVersionCache versions;
+  return ReadActiveX(classes.get(), id, versions, item);
 }
 
 void TActiveXCollector::Collect() {
@@ -36,10 +37,11 @@ void TActiveXCollector::Collect() {
   // relative to it, and the names come from that same handle.
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
   if (!classes) return;
+  TServerVersionCache versions;
   for (const std::string& id : RegSubKeyNames(classes.get())) {
     TPendingItem pending(*this);
     pending.Item().Kind = ukActiveX;
-    ReadActiveX(classes.get(), id, pending.Item());  // kept whether or not the class opened
+    ReadActiveX(classes.get(), id, versions, pending.Item());  // kept whether or not the class opened
     pending.Keep();
   }
 }

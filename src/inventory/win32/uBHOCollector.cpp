@@ -15,7 +15,8 @@ bool LoadedByExplorer(HKEY registration) {
 }
 
 // True when the class key opened.
-bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TUnitInfo& item) {
+bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVersionCache& versions,
+             TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
@@ -25,7 +26,7 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TUnitInfo&
     TRegKey registration = OpenRegSubKey(registrations, id.c_str());
     item.LoadedByExplorer = LoadedByExplorer(registration.get());
   }
-  return ReadClassRegistration(classes, id, TServerFallback::None, item);
+  return ReadClassRegistration(classes, id, TServerFallback::None, versions, item);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ bool TBHOCollection::GetCLSIDList(std::vector<std::string>& list) {
 bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
-  return ReadBHO(registrations.get(), classes.get(), id, item);
+  TServerVersionCache versions;
+  return ReadBHO(registrations.get(), classes.get(), id, versions, item);
 }
 
 void TBHOCollection::Collect() {
@@ -50,9 +52,10 @@ void TBHOCollection::Collect() {
   TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
   if (!registrations) return;
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  TServerVersionCache versions;
   for (const std::string& id : RegSubKeyNames(registrations.get())) {
     TPendingItem pending(*this);
-    ReadBHO(registrations.get(), classes.get(), id, pending.Item());  // kept whether or not the class opened
+    ReadBHO(registrations.get(), classes.get(), id, versions, pending.Item());  // kept whether or not the class opened
     pending.Item().Kind = ukBHO;
     pending.Keep();
   }

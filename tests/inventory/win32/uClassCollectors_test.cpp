@@ -220,20 +220,29 @@ TEST_F(ClassCollectors, BHOCollectKeepsClasslessRegistrationsAndStopsAtABadValue
 }
 
 TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndStopsAtABadValue) {
+  // Servers shared by several classes, as most are: each class gets the strings
+  // of its own server, whichever class read the file first.
   Class(Id(1)).String("", "First");
   ClassSub(Id(1), "InprocServer32").String("", ServerDll());
   Class(Id(2));
   Class(Id(3)).String("", "Third");
   ClassSub(Id(3), "InstalledVersion").String("Path", "C:\\Downloaded\\ctl.ocx");
+  Class(Id(4)).String("", "Fourth");
+  ClassSub(Id(4), "InprocServer32").String("", "C:\\Downloaded\\ctl.ocx");
+  Class(Id(5)).String("", "Fifth");
+  ClassSub(Id(5), "InstalledVersion").String("Path", ServerDll());
   ActiveXCollector().Collect();
   ActiveXCollector().Collect();  // a second collection replaces the first
-  ASSERT_EQ(ActiveXCollector().Count(), 3);
+  ASSERT_EQ(ActiveXCollector().Count(), 5);
   const std::vector<std::string> order = RegSubKeyNames(OpenRegKey(kRegClassesRoot, "CLSID").get());
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     const TUnitInfo& item = ActiveXCollector().Items(i);
     EXPECT_EQ(item.Kind, ukActiveX);
     EXPECT_EQ(item.CLSID, order[static_cast<size_t>(i)]);
     EXPECT_FALSE(item.LoadedByExplorer);
+    const bool ours = item.FileName == ServerDll();
+    EXPECT_EQ(item.Company, ours ? kServerCompany : "") << item.CLSID;
+    EXPECT_EQ(item.Description, ours ? kServerDescription : "") << item.CLSID;
   }
 
   ClassSub(Id(2), "InprocServer32").Dword("", 1);
