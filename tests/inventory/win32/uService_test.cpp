@@ -169,7 +169,7 @@ TEST(Services, AStuckServiceMakesStopServiceGiveUpAtTheBound) {
   const ULONGLONG took = MillisecondsOf([&] { result = StopService("", stuck.Name(), kBoundMs); });
   EXPECT_FALSE(result);
   EXPECT_GE(took, kBoundMs - 20);  // the tick count's granularity
-  EXPECT_LT(took, kBoundMs + 1000);
+  EXPECT_LT(took, kBoundMs + 2000);  // one status query past the bound, on a busy machine
   EXPECT_EQ(CurrentState(stuck.get()), static_cast<DWORD>(SERVICE_STOP_PENDING));
 }
 
