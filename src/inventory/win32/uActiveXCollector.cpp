@@ -1,7 +1,50 @@
 #include "inventory/win32/uActiveXCollector.h"
 
-// Collects nothing yet: the scan runs this section over an empty list.
-void TActiveXCollector::Collect() { Clear(); }
+#include "inventory/win32/uClassRegistration.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versions, TUnitInfo& item) {
+  item.Name.clear();
+  item.FileName.clear();
+  item.CLSID.clear();
+  item.Company.clear();
+  item.Description.clear();
+  item.LoadedByExplorer = false;
+  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, versions, item);
+}
+
+}  // namespace
+
+bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
+  list.clear();
+  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  if (!classes) return false;
+  list = RegSubKeyNames(classes.get());
+  return true;
+}
+
+bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
+  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  TServerVersionCache versions;
+  return ReadActiveX(classes.get(), id, versions, item);
+}
+
+void TActiveXCollector::Collect() {
+  Clear();
+  // Thousands of classes: the class root is opened once and every class key
+  // relative to it, and the names come from that same handle.
+  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  if (!classes) return;
+  TServerVersionCache versions;
+  for (const std::string& id : RegSubKeyNames(classes.get())) {
+    TPendingItem pending(*this);
+    pending.Item().Kind = ukActiveX;
+    ReadActiveX(classes.get(), id, versions, pending.Item());  // kept whether or not the class opened
+    pending.Keep();
+  }
+}
 
 TActiveXCollector& ActiveXCollector() {
   static TActiveXCollector collection;

@@ -1,9 +1,23 @@
 #pragma once
+// Browser helper objects registered for the machine: one item per registration.
+#include <string>
+#include <vector>
+
 #include "inventory/uCollector.h"
 
 class TBHOCollection : public TCollector {
 public:
+  // One item per registration, in enumeration order, also for a registration
+  // whose class key is missing (its texts stay empty). A registry value of a
+  // wrong type ends the collection at once and reaches the caller; the items
+  // read before it stay.
   void Collect() override;
+  // The class ids registered as browser helper objects; false, with the list
+  // empty, when the list key cannot be opened.
+  bool GetCLSIDList(std::vector<std::string>& list);
+  // Fills the item from the registration and the class key; true when the
+  // class key opened.
+  bool ReadItem(const std::string& id, TUnitInfo& item);
 };
 
 TBHOCollection& BHOCollection();

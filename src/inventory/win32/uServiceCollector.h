@@ -1,9 +1,29 @@
 #pragma once
+// Installed Win32 services (own-process and shared-process; no drivers): one
+// item per service that has an image path.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "inventory/uCollector.h"
+
+// Where a collection gets the services from: by default the service control
+// manager of the local machine.
+struct TServiceSource {
+  // Appends the service names; false when nothing can be listed.
+  std::function<bool(std::vector<std::string>& names)> Enumerate;
+  // The configured image path of a service; empty when it has none or it cannot be read.
+  std::function<std::string(const std::string& name)> ImagePath;
+};
 
 class TServiceCollection : public TCollector {
 public:
   void Collect() override;
+  // The same walk over another source.
+  void CollectFrom(const TServiceSource& source);
 };
+
+// The local machine's manager, as Collect asks it.
+TServiceSource LocalServiceSource();
 
 TServiceCollection& ServiceCollection();

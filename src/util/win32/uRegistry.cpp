@@ -1,5 +1,7 @@
 #include "util/win32/uRegistry.h"
 
+#include <algorithm>
+
 #include "util/uErrors.h"
 
 namespace {
@@ -14,6 +16,12 @@ TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {
   if (*path == '\\') ++path;
   HKEY key = nullptr;
   if (RegOpenKeyExA(RootKeyToHKey(root), path, 0, access, &key) != ERROR_SUCCESS) return TRegKey();
+  return TRegKey(key);
+}
+
+TRegKey OpenRegSubKey(HKEY parent, const char* subKey, REGSAM access) {
+  HKEY key = nullptr;
+  if (parent == nullptr || RegOpenKeyExA(parent, subKey, 0, access, &key) != ERROR_SUCCESS) return TRegKey();
   return TRegKey(key);
 }
 
@@ -53,4 +61,36 @@ std::string ReadRegString(HKEY key, const std::string& name) {
   }
   if (auto zero = data.find('\0'); zero != std::string::npos) data.resize(zero);
   return data;
+}
+
+std::vector<std::string> RegSubKeyNames(HKEY key) {
+  std::vector<std::string> names;
+  DWORD count = 0, longest = 0;
+  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS) {
+    return names;
+  }
+  names.reserve(count);
+  // Key names are at most 255 characters; one buffer serves the whole walk.
+  std::string buffer(std::max<size_t>(static_cast<size_t>(longest) + 1, 256), '\0');
+  for (DWORD index = 0; index < count; ++index) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (RegEnumKeyExA(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      names.emplace_back(buffer.data(), length);
+    }
+  }
+  return names;
+}
+
+bool RegValueExists(HKEY key, const std::string& name) {
+  return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) {
+    throw ENbError(FormatError(kFailedToGetData, name));
+  }
+  if (type != REG_DWORD) throw ENbError(FormatError(kInvalidDataType, name));
+  return value;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,28 @@ inline constexpr REGSAM kRegFullAccess = KEY_ALL_ACCESS;  // 0xF003F
 // A leading backslash in subKey is dropped: stored key paths carry one.
 TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
 
+// Opens an existing subkey of a key already open; empty when it cannot be opened.
+// Lets a walk over thousands of subkeys open each relative to its parent instead
+// of resolving the whole path from the root every time.
+TRegKey OpenRegSubKey(HKEY parent, const char* subKey, REGSAM access = kRegFullAccess);
+
 // The names of a key's values in the registry's enumeration order.
 std::vector<std::string> RegValueNames(HKEY key);
+
+// The names of a key's subkeys in the registry's enumeration order.
+std::vector<std::string> RegSubKeyNames(HKEY key);
+
+// Whether the key holds a value of that name (of any type).
+bool RegValueExists(HKEY key, const std::string& name);
 
 // Reads a REG_SZ or REG_EXPAND_SZ value (unexpanded) up to its first zero byte.
 // A missing value reads as the empty string. Raises ENbError "Invalid data type
 // for '%s'" for a value of another type and "Failed to get data for '%s'" when
 // the value cannot be read.
 std::string ReadRegString(HKEY key, const std::string& name);
+
+// Reads a REG_DWORD value. The data must fit in four bytes before its type is
+// looked at: larger data raises "Failed to get data for '%s'" (as does a value
+// that cannot be read or is missing), data of another type that fits raises
+// "Invalid data type for '%s'".
+std::uint32_t ReadRegInteger(HKEY key, const std::string& name);

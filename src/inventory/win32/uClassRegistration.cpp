@@ -1,0 +1,42 @@
+#include "inventory/win32/uClassRegistration.h"
+
+#include "util/win32/uFileVersion.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uSystemDirs.h"
+
+void TServerVersionCache::Apply(const std::string& fileName, TUnitInfo& item) {
+  auto [entry, added] = files_.try_emplace(fileName);
+  TStrings& strings = entry->second;
+  if (added) {
+    // A registered path is often unexpanded (%SystemRoot%\...) or stale: only
+    // a file that exists as written is asked for version information.
+    TFileVersionStrings read;
+    strings.found = SystemFileExists(fileName) && ReadFileVersionStrings(fileName, read);
+    strings.company = std::move(read.CompanyName);
+    strings.description = std::move(read.FileDescription);
+  }
+  if (!strings.found) return;
+  item.Company = strings.company;
+  item.Description = strings.description;
+}
+
+bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
+                           TServerVersionCache& versions, TUnitInfo& item) {
+  TRegKey classKey = OpenRegSubKey(classes, id.c_str());
+  if (!classKey) return false;
+  item.Name = ReadRegString(classKey.get(), "");
+
+  if (TRegKey server = OpenRegSubKey(classKey.get(), "InprocServer32")) {
+    // An InprocServer32 key decides even with an empty path: the install
+    // record is the fallback for a missing key only.
+    item.FileName = ReadRegString(server.get(), "");
+    versions.Apply(item.FileName, item);
+  } else if (fallback == TServerFallback::InstalledVersion) {
+    if (TRegKey installed = OpenRegSubKey(classKey.get(), "InstalledVersion")) {
+      item.FileName = ReadRegString(installed.get(), "Path");
+      versions.Apply(item.FileName, item);
+    }
+  }
+  item.CLSID = id;
+  return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Reading one COM class registration (HKEY_CLASSES_ROOT\CLSID\<id>) into an
+// item: the part the browser helper object and ActiveX collectors share.
+#include <windows.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "inventory/uCollector.h"
+
+inline constexpr char kClassesKey[] = "\\CLSID";
+
+// Where the server file is looked for when the class has no InprocServer32 key.
+enum class TServerFallback {
+  None,              // browser helper objects: no server key, no file
+  InstalledVersion,  // ActiveX: the "Path" of a downloaded control's install record
+};
+
+// Company and Description of server files, each file read once per
+// collection: hundreds of classes share a few server DLLs, and reading version
+// information costs far more than the registry reads of a class. Lives for
+// one collection only, so a file changed between scans is read afresh.
+class TServerVersionCache {
+public:
+  // Sets the item's Company and Description from the version information of an
+  // existing file; leaves both untouched for a missing file or one without
+  // version information.
+  void Apply(const std::string& fileName, TUnitInfo& item);
+
+private:
+  struct TStrings {
+    bool found = false;
+    std::string company, description;
+  };
+  std::unordered_map<std::string, TStrings> files_;
+};
+
+// Fills Name, FileName, Company and Description from the class key `id` under
+// the open CLSID key `classes` (which may be empty: then no class key opens).
+// Sets CLSID and returns true when the class key opened; returns false with
+// those fields untouched otherwise. Registry values of a wrong type raise
+// ENbError; version information problems are swallowed.
+bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
+                           TServerVersionCache& versions, TUnitInfo& item);
+
+// Appends a record for the collector to fill and takes it back out again when
+// the filling raises, so a failing class leaves no half-read record behind.
+class TPendingItem {
+public:
+  explicit TPendingItem(TCollector& collector) : collector_(collector), item_(collector.Add()) {}
+  ~TPendingItem() {
+    if (!kept_) collector_.Delete(collector_.Count() - 1);
+  }
+  TPendingItem(const TPendingItem&) = delete;
+  TPendingItem& operator=(const TPendingItem&) = delete;
+  TUnitInfo& Item() noexcept { return item_; }
+  void Keep() noexcept { kept_ = true; }
+
+private:
+  TCollector& collector_;
+  TUnitInfo& item_;
+  bool kept_ = false;
+};

@@ -1,0 +1,121 @@
+#include "inventory/win32/uService.h"
+
+#include <algorithm>
+
+#include "util/win32/uHandles.h"
+#include "util/win32/uProcessRun.h"
+#include "util/win32/uTempFile.h"
+
+namespace {
+
+// A configuration block is a fixed header and a few strings (the system keeps
+// them under 8 KiB); a larger size than this is not believed.
+constexpr DWORD kMaxServiceConfigBytes = 64 * 1024;
+
+constexpr char kServicesKeyForRegedit[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+
+const char* MachineArgument(const std::string& machine) { return machine.empty() ? nullptr : machine.c_str(); }
+
+TServiceHandle OpenManager(const std::string& machine, DWORD access) {
+  return TServiceHandle(OpenSCManagerA(MachineArgument(machine), nullptr, access));
+}
+
+// ControlService fills in the status also when it refuses the control for
+// these reasons: the service's state is then known all the same.
+bool ControlReportsStatus(DWORD error) {
+  return error == ERROR_INVALID_SERVICE_CONTROL || error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL ||
+         error == ERROR_SERVICE_NOT_ACTIVE;
+}
+
+}  // namespace
+
+bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceState,
+                  std::vector<std::string>& names, std::vector<std::string>& displayNames) {
+  TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return false;
+  // ENUM_SERVICE_STATUSA holds pointers: the vector's storage is aligned for them.
+  std::vector<ENUM_SERVICE_STATUSA> buffer(kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSA) + 1);
+  DWORD needed = 0, returned = 0, resume = 0;
+  // The call's result is not looked at: with more services than fit, it fails
+  // with ERROR_MORE_DATA after filling in those that fit, and those are listed.
+  EnumServicesStatusA(manager.get(), serviceType, serviceState, buffer.data(), kEnumServicesBufferBytes, &needed,
+                      &returned, &resume);
+  returned = std::min<DWORD>(returned, kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSA));
+  for (DWORD i = 0; i < returned; ++i) {
+    const ENUM_SERVICE_STATUSA& entry = buffer[i];
+    names.emplace_back(entry.lpServiceName ? entry.lpServiceName : "");
+    displayNames.emplace_back(entry.lpDisplayName ? entry.lpDisplayName : "");
+  }
+  return true;
+}
+
+std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const std::string& serviceName) {
+  TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return std::nullopt;
+  TServiceHandle service(OpenServiceA(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+  if (!service) return std::nullopt;
+  DWORD needed = 0;
+  QueryServiceConfigA(service.get(), nullptr, 0, &needed);
+  if (needed == 0 || needed > kMaxServiceConfigBytes) return std::nullopt;
+  // One byte more than asked for, and zeroed, so that a string the system
+  // leaves unterminated at the very end still ends inside the block.
+  std::vector<std::byte> block(static_cast<size_t>(needed) + 1);
+  if (block.size() < sizeof(QUERY_SERVICE_CONFIGA)) block.resize(sizeof(QUERY_SERVICE_CONFIGA));
+  if (!QueryServiceConfigA(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGA*>(block.data()),
+                           static_cast<DWORD>(block.size()), &needed)) {
+    return std::nullopt;
+  }
+  return TServiceConfig(std::move(block));
+}
+
+std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName) {
+  const std::optional<TServiceConfig> config = GetServiceConfig(machine, serviceName);
+  if (!config || config->Config().lpBinaryPathName == nullptr) return {};
+  return config->Config().lpBinaryPathName;
+}
+
+bool StopService(const std::string& machine, const std::string& serviceName, DWORD maxWaitMs) {
+  TServiceHandle manager = OpenManager(machine, SC_MANAGER_CONNECT);
+  if (!manager) return false;
+  TServiceHandle service(OpenServiceA(manager.get(), serviceName.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
+  if (!service) return false;
+
+  SERVICE_STATUS status{};
+  bool haveStatus = false;
+  if (ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+    haveStatus = true;
+    SERVICE_STATUS query{};
+    if (QueryServiceStatus(service.get(), &query)) {
+      status = query;
+      const ULONGLONG deadline = GetTickCount64() + maxWaitMs;
+      while (status.dwCurrentState != SERVICE_STOPPED) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;  // still pending: the result says not stopped
+        const DWORD checkPoint = status.dwCheckPoint;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(status.dwWaitHint, deadline - now)));
+        if (!QueryServiceStatus(service.get(), &query)) break;
+        status = query;
+        if (status.dwCheckPoint < checkPoint) break;  // an equal check point keeps waiting
+      }
+    }
+  } else {
+    haveStatus = ControlReportsStatus(GetLastError());
+  }
+  return haveStatus && status.dwCurrentState == SERVICE_STOPPED;
+}
+
+std::string ServiceKeyDeletionScript(const std::string& serviceName) {
+  // The leading minus asks the registry editor to delete the key with every subkey.
+  return "Windows Registry Editor Version 5.00\r\n"
+         "\r\n"
+         "[-" + std::string(kServicesKeyForRegedit) + serviceName + "]\r\n";
+}
+
+void DeleteServiceKey(const std::string& serviceName) {
+  const std::string script = GetUniqueTempFileName();
+  WriteNewFile(script, ServiceKeyDeletionScript(serviceName));
+  // Quoted: a temporary folder with a blank in its path would otherwise reach
+  // the registry editor as two arguments and nothing would be deleted.
+  RunAndWait("regedit /s \"" + script + "\"");
+  DeleteFileA(script.c_str());
+}

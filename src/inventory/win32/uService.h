@@ -1,0 +1,63 @@
+#pragma once
+// The service control manager as the inventory and removal use it. A machine
+// name of empty text means the local computer.
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Win32 services that run in a process of their own or share one (no drivers).
+inline constexpr DWORD kWin32ServiceTypes = SERVICE_WIN32;  // 0x30
+// Running, stopped and pending alike.
+inline constexpr DWORD kAllServiceStates = SERVICE_STATE_ALL;  // 3
+
+// The one buffer services are enumerated into. Services beyond what fits are
+// not listed: no continuation call is made.
+inline constexpr DWORD kEnumServicesBufferBytes = 147492;  // 0x24024
+
+// How long StopService waits in all for a service to report it has stopped. A
+// service that stays pending without lowering its check point would otherwise
+// hold the window's thread forever; half a minute is far beyond what a healthy
+// service needs after its stop control.
+inline constexpr DWORD kStopServiceMaxWaitMs = 30000;
+
+// Appends the name and the display name of every service of the type and state
+// masks, in the manager's order. False, with the lists untouched, when the
+// manager cannot be opened.
+bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceState,
+                  std::vector<std::string>& names, std::vector<std::string>& displayNames);
+
+// A service's configuration block with its strings, owned.
+class TServiceConfig {
+public:
+  explicit TServiceConfig(std::vector<std::byte> block) : block_(std::move(block)) {}
+  const QUERY_SERVICE_CONFIGA& Config() const noexcept {
+    return *reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(block_.data());
+  }
+  // The size of the buffer that was allocated for the query.
+  std::size_t Size() const noexcept { return block_.size(); }
+
+private:
+  std::vector<std::byte> block_;
+};
+
+// Nothing when the manager or the service cannot be opened or the query fails.
+std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const std::string& serviceName);
+
+// The configured image path, unchanged; empty when there is no configuration.
+std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName);
+
+// Asks the service to stop and waits while it reports progress, at most
+// maxWaitMs in all. True when the last status obtained says it is stopped.
+bool StopService(const std::string& machine, const std::string& serviceName,
+                 DWORD maxWaitMs = kStopServiceMaxWaitMs);
+
+// The registry script that deletes the service's key with all its subkeys.
+std::string ServiceKeyDeletionScript(const std::string& serviceName);
+
+// Deletes HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\<name> through a
+// script the registry editor imports silently. Whether it worked is not
+// checked. Raises ENbError "Cannot create file ..." when the script cannot be written.
+void DeleteServiceKey(const std::string& serviceName);

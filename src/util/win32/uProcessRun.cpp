@@ -1,0 +1,19 @@
+#include "util/win32/uProcessRun.h"
+
+#include <windows.h>
+
+#include "util/win32/uHandles.h"
+
+bool RunAndWait(const std::string& commandLine) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::string line = commandLine;  // CreateProcessA may write into its command line
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  TKernelHandle process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  return true;
+}

@@ -1,0 +1,77 @@
+#include "util/win32/uTempFile.h"
+
+#include <windows.h>
+
+#include "util/uCommandLine.h"
+#include "util/uErrors.h"
+#include "util/win32/uHandles.h"
+
+namespace {
+
+// The buffer size the temporary folder and name calls have always had.
+constexpr DWORD kTempPathChars = MAX_PATH;
+// GetTempFileNameA cycles through 65535 numbers; after as many draws that all
+// exist under our extension the folder is full of them and drawing on would
+// never end.
+constexpr int kMaxDraws = 65536;
+
+std::string SystemErrorText(DWORD error) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) text = "System error " + std::to_string(error);
+  return text;
+}
+
+std::string ChangeExtension(const std::string& path, std::string_view extension) {
+  const std::string name = ExtractFileNamePart(path);
+  const size_t dot = name.rfind('.');
+  const size_t cut = dot == std::string::npos ? path.size() : path.size() - name.size() + dot;
+  return path.substr(0, cut) + std::string(extension);
+}
+
+std::string DrawSystemTempName() {
+  char folder[kTempPathChars];
+  const DWORD length = GetTempPathA(kTempPathChars, folder);
+  if (length == 0 || length >= kTempPathChars) return {};
+  char name[kTempPathChars];
+  if (GetTempFileNameA(folder, "~", 0, name) == 0) return {};
+  return name;
+}
+
+}  // namespace
+
+std::string UniqueFileName(const std::function<std::string()>& draw, std::string_view extension) {
+  for (int attempt = 0; attempt < kMaxDraws; ++attempt) {
+    const std::string drawn = draw();
+    if (drawn.empty()) return {};
+    std::string candidate = ChangeExtension(drawn, extension);
+    if (GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+  }
+  return {};
+}
+
+std::string GetUniqueTempFileName() { return UniqueFileName(DrawSystemTempName, ".~nb"); }
+
+void WriteNewFile(const std::string& fileName, std::string_view bytes) {
+  // CREATE_NEW: a file that appeared after the name was drawn is never replaced.
+  TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+  DWORD error = file ? ERROR_SUCCESS : GetLastError();
+  if (file) {
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+      error = GetLastError();
+      file.reset();
+      DeleteFileA(fileName.c_str());  // no half-written file stays behind
+    }
+  }
+  if (error != ERROR_SUCCESS) {
+    throw ENbError("Cannot create file \"" + fileName + "\". " + SystemErrorText(error));
+  }
+}

@@ -1,0 +1,252 @@
+// Browser helper object and ActiveX collectors over registrations made in a
+// registry sandbox of the Wine prefix, with a DLL of our own as the server.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inventory/win32/uActiveXCollector.h"
+#include "inventory/win32/uBHOCollector.h"
+#include "support/uTestPaths.h"
+#include "uRegistrySandbox.h"
+#include "util/uErrors.h"
+#include "util/win32/uFileVersion.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+const std::string kBHOList = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+const std::string kServerCompany = "Nettlebane Fixture Works";
+const std::string kServerDescription = "Class server fixture";
+
+std::string ServerDll() { return BuildPath("tests/inventory/nbserver.dll"); }
+
+std::string Id(int n) {
+  char id[48];
+  snprintf(id, sizeof id, "{5C1A2B3D-0000-4E11-9ABC-0000000000%02d}", n);
+  return id;
+}
+
+TKeyWriter Class(const std::string& id) { return TKeyWriter(HKEY_CLASSES_ROOT, "CLSID\\" + id); }
+TKeyWriter ClassSub(const std::string& id, const char* sub) {
+  return TKeyWriter(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\" + sub);
+}
+TKeyWriter Registration(const std::string& id) { return TKeyWriter(HKEY_LOCAL_MACHINE, kBHOList + "\\" + id); }
+
+std::string Expand(const std::string& text) {
+  char out[MAX_PATH];
+  return ExpandEnvironmentStringsA(text.c_str(), out, MAX_PATH) ? out : "";
+}
+
+// An item with stale texts, as a reused record would have.
+TUnitInfo StaleItem(TUnitKind kind) {
+  TUnitInfo item;
+  item.Kind = kind;
+  item.Name = item.CLSID = item.FileName = item.Company = item.Description = "stale";
+  return item;
+}
+
+struct TExpected {
+  bool classOpened;
+  std::string name, clsid, fileName, company, description;
+};
+
+void ExpectItem(const TUnitInfo& item, const TExpected& e, const std::string& label) {
+  EXPECT_EQ(item.Name, e.name) << label;
+  EXPECT_EQ(item.CLSID, e.clsid) << label;
+  EXPECT_EQ(item.FileName, e.fileName) << label;
+  EXPECT_EQ(item.Company, e.company) << label;
+  EXPECT_EQ(item.Description, e.description) << label;
+  EXPECT_TRUE(item.Version.empty() && item.RegKey.empty()) << label;
+  EXPECT_EQ(item.RootKey, 0u) << label;
+  EXPECT_EQ(item.Status, usUnknown) << label;
+  EXPECT_EQ(item.Signature, nullptr) << label;
+}
+
+std::string RaisedBy(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ENbError& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+class ClassCollectors : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(sandbox_.ok()) << "registry override unavailable"; }
+  TRegistrySandbox sandbox_;
+};
+
+}  // namespace
+
+TEST_F(ClassCollectors, BHOReadItemFollowsRegistrationClassAndServer) {
+  // The expanded path exists and has version information; stored unexpanded it is no file.
+  const std::string systemDll = "%SystemRoot%\\system32\\kernel32.dll";
+  ASSERT_FALSE(ReadFileVersionStrings(Expand(systemDll)).CompanyName.empty());
+
+  Registration(Id(1)).Dword("NoExplorer", 1);  // no class key at all
+  Registration(Id(2)).Dword("NoExplorer", 0);
+  Class(Id(2)).String("", "Fixture helper");
+  ClassSub(Id(2), "InprocServer32").String("", ServerDll());
+  Registration(Id(3));  // no NoExplorer value
+  Class(Id(3)).String("", "Helper of a deleted file");
+  ClassSub(Id(3), "InprocServer32").String("", "C:\\Nowhere\\gone.dll");
+  Registration(Id(4)).Dword("NoExplorer", 2);
+  Class(Id(4)).String("", "Unexpanded helper");
+  ClassSub(Id(4), "InprocServer32").String("", systemDll, REG_EXPAND_SZ);
+  Class(Id(5)).String("", "Class without server key");  // and no registration key
+
+  struct Case { std::string id; bool loadedByExplorer; TExpected e; };
+  const Case cases[] = {
+      {Id(1), false, {false, "", "", "", "", ""}},
+      {Id(2), true, {true, "Fixture helper", Id(2), ServerDll(), kServerCompany, kServerDescription}},
+      {Id(3), true, {true, "Helper of a deleted file", Id(3), "C:\\Nowhere\\gone.dll", "", ""}},
+      {Id(4), true, {true, "Unexpanded helper", Id(4), systemDll, "", ""}},
+      {Id(5), true, {true, "Class without server key", Id(5), "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    TUnitInfo item = StaleItem(ukBHO);
+    EXPECT_EQ(BHOCollection().ReadItem(c.id, item), c.e.classOpened) << c.id;
+    ExpectItem(item, c.e, c.id);
+    EXPECT_EQ(item.LoadedByExplorer, c.loadedByExplorer) << c.id;
+  }
+}
+
+TEST_F(ClassCollectors, ActiveXReadItemFallsBackToTheInstallRecordOnlyWithoutServerKey) {
+  Class(Id(1)).String("", "Control with server");
+  ClassSub(Id(1), "InprocServer32").String("", ServerDll());
+  Class(Id(2)).String("", "Downloaded control");
+  ClassSub(Id(2), "InstalledVersion").String("Path", ServerDll());
+  Class(Id(3)).String("", "Empty server path");
+  ClassSub(Id(3), "InprocServer32");  // present, no default value
+  ClassSub(Id(3), "InstalledVersion").String("Path", ServerDll());
+  Class(Id(4)).String("", "Folder as server");
+  ClassSub(Id(4), "InprocServer32").String("", Expand("%SystemRoot%"));
+  Class(Id(5));  // no name, no server, no install record
+
+  const TExpected cases[] = {
+      {true, "Control with server", Id(1), ServerDll(), kServerCompany, kServerDescription},
+      {true, "Downloaded control", Id(2), ServerDll(), kServerCompany, kServerDescription},
+      {true, "Empty server path", Id(3), "", "", ""},
+      {true, "Folder as server", Id(4), Expand("%SystemRoot%"), "", ""},
+      {true, "", Id(5), "", "", ""},
+      {false, "", "", "", "", ""},  // Id(6): no class key
+  };
+  for (int i = 0; i < 6; ++i) {
+    TUnitInfo item = StaleItem(ukActiveX);
+    EXPECT_EQ(ActiveXCollector().ReadItem(Id(i + 1), item), cases[i].classOpened) << Id(i + 1);
+    ExpectItem(item, cases[i], Id(i + 1));
+    EXPECT_EQ(item.Kind, ukActiveX);
+    EXPECT_FALSE(item.LoadedByExplorer);
+  }
+}
+
+TEST_F(ClassCollectors, ValuesOfAWrongTypeRaiseTheRegistryError) {
+  Registration(Id(1)).String("NoExplorer", "1");
+  Registration(Id(2)).String("NoExplorer", "a text too long for a number");
+  Class(Id(3)).Dword("", 7);
+  Class(Id(4)).String("", "Numeric server");
+  ClassSub(Id(4), "InprocServer32").Dword("", 7);
+  Class(Id(5)).String("", "Numeric install path");
+  ClassSub(Id(5), "InstalledVersion").Dword("Path", 7);
+
+  struct Case { std::function<bool(TUnitInfo&)> read; const char* error; };
+  const Case cases[] = {
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(1), i); }, "Invalid data type for 'NoExplorer'"},
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(2), i); }, "Failed to get data for 'NoExplorer'"},
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(3), i); }, "Invalid data type for ''"},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(3), i); }, "Invalid data type for ''"},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(4), i); }, "Invalid data type for ''"},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(5), i); }, "Invalid data type for 'Path'"},
+  };
+  for (const Case& c : cases) {
+    TUnitInfo item;
+    EXPECT_EQ(RaisedBy([&] { c.read(item); }), c.error);
+  }
+}
+
+TEST_F(ClassCollectors, GetCLSIDListGivesTheSubkeysOrNothing) {
+  std::vector<std::string> list = {"left over"};
+  EXPECT_FALSE(BHOCollection().GetCLSIDList(list));
+  EXPECT_TRUE(list.empty());
+  list = {"left over"};
+  EXPECT_FALSE(ActiveXCollector().GetCLSIDList(list));
+  EXPECT_TRUE(list.empty());
+
+  Registration(Id(2));
+  Registration(Id(1));
+  Class(Id(3));
+  ASSERT_TRUE(BHOCollection().GetCLSIDList(list));
+  EXPECT_EQ(list, RegSubKeyNames(OpenRegKey(kRegLocalMachine, kBHOList).get()));
+  EXPECT_EQ(list.size(), 2u);
+  ASSERT_TRUE(ActiveXCollector().GetCLSIDList(list));
+  EXPECT_EQ(list, std::vector<std::string>{Id(3)});
+}
+
+TEST_F(ClassCollectors, BHOCollectKeepsClasslessRegistrationsAndStopsAtABadValue) {
+  BHOCollection().Collect();
+  EXPECT_EQ(BHOCollection().Count(), 0);  // no list key at all
+
+  Registration(Id(1)).Dword("NoExplorer", 1);  // class key missing
+  Registration(Id(2));
+  Class(Id(2)).String("", "Second");
+  ClassSub(Id(2), "InprocServer32").String("", ServerDll());
+  BHOCollection().Collect();
+  ASSERT_EQ(BHOCollection().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TUnitInfo& item = BHOCollection().Items(i);
+    EXPECT_EQ(item.Kind, ukBHO);
+    EXPECT_EQ(item.LoadedByExplorer, item.CLSID == Id(2)) << i;
+    EXPECT_EQ(item.Name.empty(), item.CLSID.empty()) << i;
+  }
+
+  Registration(Id(3)).String("NoExplorer", "1");
+  Registration(Id(4));
+  const std::vector<std::string> order = RegSubKeyNames(OpenRegKey(kRegLocalMachine, kBHOList).get());
+  const auto bad = std::find(order.begin(), order.end(), Id(3)) - order.begin();
+  EXPECT_EQ(RaisedBy([] { BHOCollection().Collect(); }), "Invalid data type for 'NoExplorer'");
+  // What was read before the bad registration stays; it and the rest are not collected.
+  ASSERT_EQ(BHOCollection().Count(), bad);
+  for (int i = 0; i < bad; ++i) {
+    const std::string& id = order[static_cast<size_t>(i)];
+    EXPECT_EQ(BHOCollection().Items(i).CLSID, id == Id(1) ? "" : id);
+  }
+}
+
+TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndStopsAtABadValue) {
+  // Servers shared by several classes, as most are: each class gets the strings
+  // of its own server, whichever class read the file first.
+  Class(Id(1)).String("", "First");
+  ClassSub(Id(1), "InprocServer32").String("", ServerDll());
+  Class(Id(2));
+  Class(Id(3)).String("", "Third");
+  ClassSub(Id(3), "InstalledVersion").String("Path", "C:\\Downloaded\\ctl.ocx");
+  Class(Id(4)).String("", "Fourth");
+  ClassSub(Id(4), "InprocServer32").String("", "C:\\Downloaded\\ctl.ocx");
+  Class(Id(5)).String("", "Fifth");
+  ClassSub(Id(5), "InstalledVersion").String("Path", ServerDll());
+  ActiveXCollector().Collect();
+  ActiveXCollector().Collect();  // a second collection replaces the first
+  ASSERT_EQ(ActiveXCollector().Count(), 5);
+  const std::vector<std::string> order = RegSubKeyNames(OpenRegKey(kRegClassesRoot, "CLSID").get());
+  for (int i = 0; i < 5; ++i) {
+    const TUnitInfo& item = ActiveXCollector().Items(i);
+    EXPECT_EQ(item.Kind, ukActiveX);
+    EXPECT_EQ(item.CLSID, order[static_cast<size_t>(i)]);
+    EXPECT_FALSE(item.LoadedByExplorer);
+    const bool ours = item.FileName == ServerDll();
+    EXPECT_EQ(item.Company, ours ? kServerCompany : "") << item.CLSID;
+    EXPECT_EQ(item.Description, ours ? kServerDescription : "") << item.CLSID;
+  }
+
+  ClassSub(Id(2), "InprocServer32").Dword("", 1);
+  EXPECT_EQ(RaisedBy([] { ActiveXCollector().Collect(); }), "Invalid data type for ''");
+  const auto bad = std::find(order.begin(), order.end(), Id(2)) - order.begin();
+  ASSERT_EQ(ActiveXCollector().Count(), bad);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Redirects HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT of this process to empty
+// throw-away keys, so a collector walks only what a test put there: other test
+// programs running beside it in the same prefix never see the test's (sometimes
+// deliberately broken) registrations, and the walk is short and in a known order.
+#include <windows.h>
+
+#include <string>
+
+#include "util/win32/uHandles.h"
+
+class TRegistrySandbox {
+public:
+  TRegistrySandbox() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, (path_ + "\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    machine_.put(), nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, (path_ + "\\Classes").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    classes_.put(), nullptr);
+    ok_ = machine_ && classes_ && RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()) == ERROR_SUCCESS &&
+          RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_.get()) == ERROR_SUCCESS;
+  }
+  ~TRegistrySandbox() {
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    machine_.reset();
+    classes_.reset();
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+  }
+  TRegistrySandbox(const TRegistrySandbox&) = delete;
+  TRegistrySandbox& operator=(const TRegistrySandbox&) = delete;
+
+  bool ok() const { return ok_; }
+
+private:
+  std::string path_ = "Software\\NettlebaneTests\\Sandbox-" + std::to_string(GetCurrentProcessId());
+  TRegKey machine_, classes_;
+  bool ok_ = false;
+};
+
+// Creates (or opens) a key and sets values in it; the sandbox removes it.
+class TKeyWriter {
+public:
+  TKeyWriter(HKEY root, const std::string& path) {
+    RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
+  }
+  TKeyWriter& String(const std::string& name, const std::string& data, DWORD type = REG_SZ) {
+    RegSetValueExA(key_.get(), name.empty() ? nullptr : name.c_str(), 0, type,
+                   reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+    return *this;
+  }
+  TKeyWriter& Dword(const std::string& name, DWORD value) {
+    RegSetValueExA(key_.get(), name.empty() ? nullptr : name.c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return *this;
+  }
+  bool valid() const { return key_.valid(); }
+
+private:
+  TRegKey key_;
+};

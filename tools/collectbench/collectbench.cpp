@@ -1,0 +1,110 @@
+// collectbench [--runs N]
+// The sides run in this one process, alternating, so machine noise hits them alike:
+//   collect     TActiveXCollector::Collect as the scan runs it
+//   bare walk   the same class keys opened and their texts read with plain
+//               registry calls into one fixed buffer: no items, no files
+//   walk+files  the bare walk plus the file work the collection must do: the
+//               existence test and the version strings of every existing server
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "inventory/win32/uActiveXCollector.h"
+#include "util/win32/uFileVersion.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uSystemDirs.h"
+
+namespace {
+
+struct TWalkCounts {
+  int classes = 0;
+  int servers = 0;
+};
+
+// A default or named text value into the caller's buffer; empty when absent.
+const char* ReadText(HKEY key, const char* name, std::vector<char>& buffer) {
+  DWORD size = static_cast<DWORD>(buffer.size() - 1), type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    return "";
+  }
+  buffer[std::min<size_t>(size, buffer.size() - 1)] = '\0';
+  return buffer.data();
+}
+
+TWalkCounts BareWalk(bool withFiles) {
+  TWalkCounts counts;
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) return counts;
+  TRegKey classes(root);
+  char name[256];
+  std::vector<char> text(4096);
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(classes.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(classes.get(), name, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) continue;
+    TRegKey classKey(opened);
+    ++counts.classes;
+    ReadText(classKey.get(), nullptr, text);
+    const char* server = nullptr;
+    if (RegOpenKeyExA(classKey.get(), "InprocServer32", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+      TRegKey inproc(opened);
+      server = ReadText(inproc.get(), nullptr, text);
+    } else if (RegOpenKeyExA(classKey.get(), "InstalledVersion", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+      TRegKey installed(opened);
+      server = ReadText(installed.get(), "Path", text);
+    }
+    if (server && *server) ++counts.servers;
+    if (withFiles && server && SystemFileExists(server)) {
+      TFileVersionStrings strings;
+      ReadFileVersionStrings(server, strings);
+    }
+  }
+  return counts;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+template <typename F>
+double Time(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 15;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  std::vector<double> collects, walks, fileWalks;
+  TWalkCounts counts;
+  int items = 0;
+  for (int run = 0; run < runs; ++run) {
+    collects.push_back(Time([&] { ActiveXCollector().Collect(); }));
+    items = ActiveXCollector().Count();
+    walks.push_back(Time([&] { counts = BareWalk(false); }));
+    fileWalks.push_back(Time([&] { BareWalk(true); }));
+  }
+  const double collect = Median(collects), walk = Median(walks), fileWalk = Median(fileWalks);
+  std::printf("classes walked: %d (with a server path: %d), items collected: %d, runs: %d\n", counts.classes,
+              counts.servers, items, runs);
+  std::printf("median collect %.1f ms, bare walk %.1f ms, walk+files %.1f ms\n", collect * 1e3, walk * 1e3,
+              fileWalk * 1e3);
+  std::printf("ratio collect/bare walk %.2f, collect/walk+files %.2f\n", walk > 0 ? collect / walk : 0.0,
+              fileWalk > 0 ? collect / fileWalk : 0.0);
+  return 0;
+}
