@@ -1,8 +1,9 @@
 // scanbench [--db-dir DIR] [--runs N]
-// Both sides run in this one process, alternating, so machine noise hits both alike:
+// The sides run in this one process, alternating, so machine noise hits them alike:
 //   scan       the scan run as the program does it (inventory, lookups, files,
 //              version information), without the fixed pauses and without events
-//   bare walk  opening the same registry keys and reading every value, nothing else
+//   inventory  the four collectors alone: the walk of the same places, no verdicts
+//   bare walk  the startup keys opened and every value read, nothing else
 #include <windows.h>
 
 #include <algorithm>
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   TWin32ScanSystem system;
   TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);
   TSilentEvents events;
-  std::vector<double> scans, walks;
+  std::vector<double> scans, inventories, walks;
   int values = 0;
   for (int run = 0; run < runs; ++run) {
     TScanGate gate;
@@ -92,15 +93,26 @@ int main(int argc, char** argv) {
     scan.Execute();
     scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
     start = std::chrono::steady_clock::now();
+    for (TCollector* collector : {static_cast<TCollector*>(&BHOCollection()), static_cast<TCollector*>(&ServiceCollection()),
+                                  static_cast<TCollector*>(&ActiveXCollector()), static_cast<TCollector*>(&StartupCollection())}) {
+      collector->Collect();
+    }
+    inventories.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    start = std::chrono::steady_clock::now();
     values = BareWalk();
     walks.push_back(Seconds(std::chrono::steady_clock::now() - start));
   }
   std::sort(scans.begin(), scans.end());
   std::sort(walks.begin(), walks.end());
+  std::sort(inventories.begin(), inventories.end());
   const double scan = scans[scans.size() / 2], walk = walks[walks.size() / 2];
-  std::printf("startup values walked: %d, items listed per scan: %d, runs: %d\n", values,
-              events.listed / runs, runs);
-  std::printf("median scan %.3f ms, median bare walk %.3f ms, ratio scan/walk %.1f\n", scan * 1e3, walk * 1e3,
-              walk > 0 ? scan / walk : 0.0);
+  const double inventory = inventories[inventories.size() / 2];
+  const int items = BHOCollection().Count() + ServiceCollection().Count() + ActiveXCollector().Count() +
+                    StartupCollection().Count();
+  std::printf("items inventoried: %d, listed per scan: %d, startup values: %d, runs: %d\n", items,
+              events.listed / runs, values, runs);
+  std::printf("median scan %.3f ms, inventory %.3f ms, bare startup walk %.3f ms\n", scan * 1e3, inventory * 1e3,
+              walk * 1e3);
+  std::printf("ratio scan/inventory %.2f\n", inventory > 0 ? scan / inventory : 0.0);
   return 0;
 }
