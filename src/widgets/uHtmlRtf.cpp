@@ -61,7 +61,8 @@ THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage, const TLead
       color = it->second;
     }
     const int pt = std::clamp(s.SizePt ? s.SizePt : document.SizePt, kMinFontPt, kMaxFontPt);
-    body += "{\\f";
+    // Each run states its whole format: some readers keep bold across a group end.
+    body += "{\\plain\\f";
     AppendNumber(body, font);
     body += "\\fs";
     AppendNumber(body, pt * 2);
