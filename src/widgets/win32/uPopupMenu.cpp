@@ -23,7 +23,12 @@ void TPopupMenu::Refresh() {
     if (!action) continue;
     action->Update();
     const UINT id = static_cast<UINT>(i + 1);
-    ModifyMenuA(menu_, id, MF_BYCOMMAND | MF_STRING, id, action->Caption().c_str());
+    // Only the text: replacing the whole item would drop its bold (default) state.
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<char*>(action->Caption().c_str());
+    SetMenuItemInfoA(menu_, id, FALSE, &info);
     EnableMenuItem(menu_, id, MF_BYCOMMAND | (action->Enabled() ? MF_ENABLED : MF_GRAYED));
   }
 }

@@ -199,6 +199,9 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   ASSERT_TRUE(WaitForScanEnd());
   Application().ProcessMessages();
   EXPECT_EQ(form_->ProgressBarScan->Text(), "Scan completed");
+  Application().Idle();
+  EXPECT_TRUE(form_->actRemove.Visible());  // a finished scan that listed a threat
+  EXPECT_TRUE(form_->actRemove.Enabled());
 
   // Rows in reported order: the removal engine got a copy of each, in order.
   const int rows = RowCount(List());
@@ -292,8 +295,9 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   described_.clear();
   SendMessageA(List(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_EQ(described_, std::vector<std::string>{"Unlisted Tool"});
-  form_->actShow.Update();
-  EXPECT_TRUE(form_->actShow.Enabled());
+  form_->popList.Refresh();
+  EXPECT_FALSE(GetMenuState(form_->popList.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(form_->popList.Handle(), 2, MF_BYPOSITION) & MF_GRAYED);
 }
 
 TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
@@ -303,6 +307,17 @@ TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   EXPECT_TRUE(questions_.empty());
   Application().Idle();
   EXPECT_FALSE(form_->actShow.Enabled());
+  // The popup menu: Show in bold, a separator, Remove; both greyed without a selection.
+  HMENU menu = form_->popList.Handle();
+  form_->popList.Refresh();
+  ASSERT_EQ(GetMenuItemCount(menu), 3);
+  EXPECT_EQ(GetMenuDefaultItem(menu, TRUE, GMDI_USEDISABLED), 0u);
+  EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  char caption[32] = {};
+  GetMenuStringA(menu, 2, caption, sizeof caption, MF_BYPOSITION);
+  EXPECT_STREQ(caption, "&Remove");
+  EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED);
   EXPECT_FALSE(form_->actRemove.Visible());
   EXPECT_FALSE(form_->actPauseScan.Visible());
   EXPECT_EQ(form_->btnStartScan->Text(), "&Start Scan");
