@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A screenshot of the scan page after the start-up scan of the demo prefix, with the
-# description pane open on the last listed item. Uses the win64 build; runs under
+# description pane open on the first row. Uses the win64 build; runs under
 # its own Xvfb display when there is none.
 #   scripts/screenshot-scan.sh [OUT.png]   (default build/screenshots/Nettlebane-scan.png)
 set -euo pipefail
@@ -35,6 +35,10 @@ fi
 # Scanning on start-up is on by default: the scan starts half a second after the
 # window shows; its fixed pauses and the inventory take a few seconds.
 sleep 12
+# The scan leaves its last row selected, which hides that row's colour: select
+# the first row instead, so every status shows its colours and the pane follows.
+xdotool mousemove --window "$window" 80 193 click 1 || true
+sleep 1
 import -window "$window" "$out"
 kill "$pid" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
