@@ -196,9 +196,46 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   form_->actStartScan.Execute();
   EXPECT_TRUE(form_->Scanning);
   EXPECT_FALSE(form_->ScanDone);
+  // What the bar shows after each event the window handles, consecutive repeats once.
+  std::vector<std::string> captions;
+  std::vector<int> sectionPositions;
+  auto record = [this, &captions] {
+    const std::string caption = form_->ProgressBarScan->Text();
+    if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+  };
+  TThreadProcess& thread = *form_->ScanThread;
+  auto onSection = thread.OnSectionProgress;
+  thread.OnSectionProgress = [&, onSection](TThreadProcess& t, const std::string& text, std::int32_t scale,
+                                            std::int32_t position) {
+    onSection(t, text, scale, position);
+    record();
+    sectionPositions.push_back(form_->ProgressBarScan->Position());
+  };
+  auto onStatus = thread.OnStatus;
+  thread.OnStatus = [&, onStatus](TThreadProcess& t, const std::string& text) {
+    onStatus(t, text);
+    record();
+  };
+  auto onProgress = thread.OnProgress;
+  thread.OnProgress = [&, onProgress](TThreadProcess& t, const std::string& text, std::int32_t index,
+                                      std::int32_t position) {
+    onProgress(t, text, index, position);
+    record();
+  };
+  auto onFinish = thread.OnFinish;
+  thread.OnFinish = [&, onFinish](TThreadProcess& t) {
+    onFinish(t);
+    record();
+  };
   ASSERT_TRUE(WaitForScanEnd());
   Application().ProcessMessages();
-  EXPECT_EQ(form_->ProgressBarScan->Text(), "Scan completed");
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "(BHO section) Please waiting...", "(Service section) Please waiting...",
+                          "(ActiveX section) Please waiting...", "(Startup section) Please waiting...",
+                          "Scan Service Items...", "Scan BHO Items...", "Scan ActiveX Items...",
+                          "Scan Startup Items...", "Scan completed"}));
+  EXPECT_EQ(sectionPositions, (std::vector<int>{10, 20, 60, 100}));
+  EXPECT_EQ(form_->ProgressBarScan->Position(), 0);
   Application().Idle();
   EXPECT_TRUE(form_->actRemove.Visible());  // a finished scan that listed a threat
   EXPECT_TRUE(form_->actRemove.Enabled());
