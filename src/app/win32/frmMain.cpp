@@ -1,6 +1,10 @@
 #include "app/win32/frmMain.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/uTopMenu.h"
 #include "app/uVendor.h"
@@ -10,9 +14,19 @@
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
+#include "describe/uCommentsHtml.h"
+#include "inventory/win32/uActiveXCollector.h"
+#include "inventory/win32/uBHOCollector.h"
+#include "inventory/win32/uServiceCollector.h"
+#include "inventory/win32/uStartupCollector.h"
+#include "removal/uMalwareCollector.h"
 #include "settings/uSettings.h"
 #include "update/win32/uAppInfo.h"
+#include "util/uCommandLine.h"
 #include "util/win32/uProgram.h"
+#include "app/win32/dmMain.h"
+#include "widgets/win32/uApplication.h"
+#include "widgets/win32/uDialogs.h"
 #include "widgets/win32/uTheme.h"
 
 TFormMain* FormMain = nullptr;
@@ -40,9 +54,44 @@ void ShellOpen(const std::string& address) {
   ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Posted by the finish event: the finished thread is released outside it.
+constexpr UINT kReleaseThreadMessage = WM_APP + 1;
+
+constexpr char kItemsScannedPrefix[] = "Items Scanned: ";
+constexpr char kUnknownVendor[] = "(unknown)";
+constexpr char kConfirmRemoval[] = "Do you really want to delete \"%s\" from your system?";
+
+struct TResultColumnDef {
+  const char* caption;
+  int width;
+};
+constexpr TResultColumnDef kResultColumns[] = {{"Name", 159}, {"Type", 50}, {"Vendor", 100}, {"Comments", 300}};
+
+struct TRowColors {
+  COLORREF back;
+  COLORREF text;
+};
+// By status: Unknown, Threat, Secure, Suspicious.
+constexpr TRowColors kRowColors[] = {
+    {RGB(0xEE, 0xEE, 0xFF), RGB(0x00, 0x00, 0xFF)},
+    {RGB(0xFF, 0xEE, 0xEE), RGB(0xFF, 0x00, 0x00)},
+    {RGB(0xEE, 0xFF, 0xEE), RGB(0x00, 0x80, 0x00)},
+    {RGB(0xFF, 0xFF, 0xEE), RGB(0x80, 0x80, 0x00)},
+};
+
+// position x 100 / scale, rounded to the nearest integer; 0 for an empty scale.
+int Percent(std::int64_t position, std::int64_t scale) {
+  if (scale <= 0) return 0;
+  return static_cast<int>(std::lround(static_cast<double>(position) * 100.0 / static_cast<double>(scale)));
+}
+
 }  // namespace
 
-TFormMain::TFormMain() : TForm({}, kMainClientWidth, kMainClientHeight), OpenUrl(ShellOpen) {
+TFormMain::TFormMain()
+    : TForm({}, kMainClientWidth, kMainClientHeight),
+      OpenUrl(ShellOpen),
+      OnThreatSound([this] { PlayThreatSound(); }),
+      Confirm(ConfirmBox) {
   FormMain = this;
   KeyPreview = true;
   CreateControls();
@@ -93,12 +142,47 @@ void TFormMain::CreateControls() {
   const int bodyTop = kPageHeaderHeight;
   const int bodyHeight = pagesHeight - kPageHeaderHeight;
 
+  // Scan page: the progress strip, then the list area with the description pane.
+  pnlProgress = std::make_unique<TPanel>(tabScan);
+  pnlProgress->SetBounds(0, bodyTop, kMainClientWidth, kProgressStripHeight);
+  ProgressBarScan = std::make_unique<TProgressBar>(pnlProgress.get());
+  ProgressBarScan->SetBounds(kPageBorder, (kProgressStripHeight - kProgressBarHeight) / 2, kProgressBarWidth,
+                             kProgressBarHeight);
+  ProgressBarScan->SetRange(0, 100);
+  ProgressBarScan->SetText(kInitialProgressCaption);
+  btnStartScan = std::make_unique<TButton>(pnlProgress.get(), actStartScan.Caption());
+  btnStartScan->SetBounds(kPageBorder * 2 + kProgressBarWidth, (kProgressStripHeight - kProgressBarHeight) / 2,
+                          kStartButtonWidth, kProgressBarHeight);
+  btnStartScan->SetAction(actStartScan);
+
+  lvMalware = std::make_unique<TListView>(tabScan);
+  for (const TResultColumnDef& column : kResultColumns) lvMalware->AddColumn(column.caption, column.width);
+  if (DataModuleMain) lvMalware->SetImages(DataModuleMain->ilStatus());
+  lvMalware->OnSelectItem = [this](int row, bool selected) { lvMalwareSelectItem(row, selected); };
+  lvMalware->OnColumnClick = [this](int column) { lvMalwareColumnClick(column); };
+  lvMalware->OnDblClick = [this] { actShowExecute(); };
+  lvMalware->OnKeyPress = [this](char key) {
+    if (key == '\r') actShowExecute();
+  };
+  lvMalware->OnItemColors = [](int, void* data, COLORREF& back, COLORREF& text) {
+    const auto* item = static_cast<const TUnitInfo*>(data);
+    return item && RowColors(item->Status, back, text);
+  };
+  lvMalware->OnContextPopup = [this](POINT at) { popList.Popup(Handle(), at); };
+  Splitter1 = std::make_unique<TSplitter>(tabScan);
+  Splitter1->OnMoved = [this](int dy) {
+    descriptionHeight_ = std::clamp(descriptionHeight_ - dy, kSplitterHeight * 10, kMainClientHeight / 2);
+    LayoutScanPage();
+  };
   pnlDescription = std::make_unique<TPanel>(tabScan);
-  pnlDescription->SetBounds(0, bodyTop + bodyHeight / 2 + 3, kMainClientWidth, bodyHeight / 2 - 3);
   wbComments = std::make_unique<THtmlView>(pnlDescription.get());
-  wbComments->SetBounds(0, 0, kMainClientWidth, bodyHeight / 2 - 3);
-  Splitter1 = std::make_unique<TPanel>(tabScan);
-  Splitter1->SetBounds(0, bodyTop + bodyHeight / 2, kMainClientWidth, 3);
+  wbComments->OnOpenLink = [this](const std::string& url) {
+    if (OpenUrl) OpenUrl(url);
+  };
+  popList.AddAction(actShow, true);
+  popList.AddSeparator();
+  popList.AddAction(actRemoveCurent);
+  LayoutScanPage();
 
   WB = std::make_unique<THtmlView>(tabUpdate);
   WB->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
@@ -118,9 +202,34 @@ void TFormMain::CreateControls() {
   labBottom->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   tStartup.OnTimer = [this] { tStartupTimer(); };
-  actStartScan.OnExecute = [this](TAction&) { StartScan(); };
-  ActionList.Add(actStartScan);
-  ActionList.Add(actUpdate);
+  actStartScan.OnExecute = [this](TAction&) {
+    if (ScanThread)
+      StopScan();
+    else
+      StartScan();
+  };
+  actPauseScan.OnExecute = [this](TAction& action) {
+    if (!ScanThread) return;
+    if (ScanThread->Suspended())
+      ScanThread->Resume();
+    else
+      ScanThread->Suspend();
+    action.SetCaption(ScanThread->Suspended() ? "&Resume" : "&Pause");
+  };
+  actRemove.OnExecute = [this](TAction&) {
+    MalwareCollector().RemoveAllThreats();
+    StartScan();
+  };
+  actShow.OnExecute = [this](TAction&) { actShowExecute(); };
+  actRemoveCurent.OnExecute = [this](TAction&) { actRemoveCurentExecute(); };
+  actExit.OnExecute = [this](TAction&) { Close(); };
+  // The three scan-state actions are judged together, from one state.
+  actStartScan.OnUpdate = [this](TAction&) { UpdateScanActions(); };
+  actShow.OnUpdate = [this](TAction& action) { action.SetEnabled(lvMalware->Selected() >= 0); };
+  actRemoveCurent.OnUpdate = [this](TAction& action) { action.SetEnabled(lvMalware->Selected() >= 0); };
+  for (TAction* action : {&actStartScan, &actPauseScan, &actRemove, &actShow, &actRemoveCurent, &actExit, &actUpdate})
+    ActionList.Add(*action);
+  UpdateScanActions();
 }
 
 void TFormMain::ApplyTheme() {
@@ -138,6 +247,13 @@ void TFormMain::ApplyTheme() {
     header.subtitle->SetTextColor(theme.HeaderSubtitle);
   }
   pnlBottom->SetColor(theme.StripBack);
+  LOGFONTA bold{};
+  GetObjectA(theme.NormalFont, sizeof bold, &bold);
+  bold.lfWeight = FW_BOLD;
+  progressFont_.reset(CreateFontIndirectA(&bold));
+  ProgressBarScan->SetFont(progressFont_.get());
+  lvMalware->SetFont(theme.NormalFont);
+  pnlProgress->SetColor(theme.Window);
   labBottom->SetFont(theme.SmallFont);
   labBottom->SetTextColor(theme.StripText);
 }
@@ -202,6 +318,10 @@ void TFormMain::imgTopMenuMouseDown(int x) {
 }
 
 bool TFormMain::FormKeyDown(WORD key) {
+  if (key == VK_F5) {
+    actStartScan.Execute();
+    return true;
+  }
   if (key == VK_F1) {
     // The caption keeps naming the page that was shown before.
     PageControl->SetActivePageIndex(pgAbout);
@@ -212,6 +332,10 @@ bool TFormMain::FormKeyDown(WORD key) {
 
 LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_QUERYENDSESSION) return 1;  // consent, at once
+  if (message == kReleaseThreadMessage) {
+    ReleaseFinishedThread();
+    return 0;
+  }
   return TForm::WndProc(message, wParam, lParam);
 }
 
@@ -226,8 +350,7 @@ void TFormMain::FormDestroy() {
 }
 
 void TFormMain::StopScanAndWait() {
-  if (!ScanThread) return;
-  if (!ScanThread->Finished()) {
+  if (ScanThread && !ScanThread->Finished()) {
     // A stop while paused waits for the resume; the window still handles the
     // run's last events (its finish among them) while it waits.
     ScanThread->Terminate();
@@ -235,6 +358,13 @@ void TFormMain::StopScanAndWait() {
     ScanThread->WaitFor();
   }
   ScanThread.reset();
+  ReleaseFinishedThread();
+}
+
+void TFormMain::ReleaseFinishedThread() {
+  if (!finishedThread_) return;
+  finishedThread_->WaitFor();  // returns at once: the finish event was the run's last act
+  finishedThread_.reset();
 }
 
 void TFormMain::LoadDatabases() {
@@ -254,6 +384,198 @@ void TFormMain::ShowLastCheck() {}
 
 void TFormMain::LoadHistory() {}
 
-void TFormMain::ShowNoInfoComments() {}
+void TFormMain::ShowNoInfoComments() { LoadHtmlIntoBrowser(*wbComments, MakeCommentsHtml("no info", "")); }
 
-void TFormMain::StartScan() {}
+void TFormMain::SaveScanLog() {}
+
+void TFormMain::LayoutScanPage() {
+  const int pagesHeight = kMainClientHeight - kBannerHeight - kBottomStripHeight;
+  const int left = kPageBorder;
+  const int width = kMainClientWidth - 2 * kPageBorder;
+  const int top = kPageHeaderHeight + kProgressStripHeight + kPageBorder;
+  const int bottom = pagesHeight - kPageBorder;
+  int listBottom = bottom;
+  if (pnlDescription->Visible()) {
+    const int paneTop = bottom - descriptionHeight_;
+    pnlDescription->SetBounds(left, paneTop, width, descriptionHeight_);
+    wbComments->SetBounds(0, 0, width, descriptionHeight_);
+    Splitter1->SetBounds(left, paneTop - kSplitterHeight, width, kSplitterHeight);
+    listBottom = paneTop - kSplitterHeight;
+  }
+  lvMalware->SetBounds(left, top, width, listBottom - top);
+}
+
+void TFormMain::UpdateScanActions() {
+  actStartScan.SetCaption(Scanning ? "&Stop Scan" : "&Start Scan");
+  actStartScan.SetEnabled(true);
+  actPauseScan.SetEnabled(Scanning);
+  actPauseScan.SetVisible(Scanning);
+  if (ScanThread) actPauseScan.SetCaption(ScanThread->Suspended() ? "&Resume" : "&Pause");
+  actRemove.SetEnabled(ScanDone && ThreatCount > 0);
+  actRemove.SetVisible(ScanDone && ThreatCount > 0);
+}
+
+void TFormMain::StartScan() {
+  pnlDescription->Hide();
+  Splitter1->Hide();
+  LayoutScanPage();
+  ScanDone = false;
+  Scanning = true;
+  ProgressBarScan->SetPosition(0);
+  ThreatCount = 0;
+  lvMalware->Clear();
+  MalwareCollector().Clear();
+  ReleaseFinishedThread();
+
+  if (!scanRules_)
+    scanRules_ = std::make_unique<TScanRules>(TScanDatabases{StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB},
+                                              scanSystem_);
+  ScanThread = std::make_unique<TThreadProcess>(
+      TScanCollectors{&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()},
+      *scanRules_);
+  ScanThread->OnStatus = [this](TThreadProcess&, const std::string& text) { ThreadStatus(text); };
+  ScanThread->OnSectionProgress = [this](TThreadProcess&, const std::string& text, std::int32_t scale,
+                                         std::int32_t position) { ThreadSectionProgress(text, scale, position); };
+  ScanThread->OnProgress = [this](TThreadProcess&, const std::string& text, std::int32_t index,
+                                  std::int32_t position) { ThreadProgress(text, index, position); };
+  ScanThread->OnItemFound = [this](TThreadProcess&, TUnitInfo& item, std::int32_t) { ThreadItemFound(&item); };
+  ScanThread->OnFinish = [this](TThreadProcess&) { ThreadFinished(); };
+  UpdateScanActions();
+  ScanThread->Resume();
+}
+
+void TFormMain::StopScan() {
+  // Nothing else changes until the run's finish event.
+  if (ScanThread) ScanThread->Terminate();
+}
+
+void TFormMain::ThreadStatus(const std::string& text) { ProgressBarScan->SetText(text); }
+
+void TFormMain::ThreadSectionProgress(const std::string& text, std::int32_t scale, std::int32_t position) {
+  ProgressBarScan->SetText(text);
+  ProgressBarScan->SetPosition(Percent(position, scale));
+}
+
+void TFormMain::ThreadProgress(const std::string& text, std::int32_t, std::int32_t position) {
+  ProgressBarScan->SetText(text);
+  ItemsScannedText = kItemsScannedPrefix + std::to_string(static_cast<std::int64_t>(position) + 1);
+  const std::int64_t total = static_cast<std::int64_t>(ServiceCollection().Count()) + BHOCollection().Count() +
+                             ActiveXCollector().Count() + StartupCollection().Count();
+  ProgressBarScan->SetPosition(Percent(static_cast<std::int64_t>(position) + 1, total));
+}
+
+void TFormMain::ThreadItemFound(TUnitInfo* item) {
+  if (!item) return;
+  // A failing step leaves the steps before it done and the scan going: the item
+  // may be listed without its removal-engine copy, or not at all.
+  try {
+    if (item->Status == usThreat) ++ThreatCount;
+    std::vector<std::string> texts;
+    for (int column = rcName; column <= rcComments; ++column) texts.push_back(RowText(*item, column));
+    const int row = lvMalware->AddRow(texts, item->Status, item);
+    if (row < 0) return;
+    lvMalware->Select(row);
+    SetFocus(lvMalware->ListHandle());
+    lvMalware->ScrollBy(kNewRowScrollPixels);
+    MalwareCollector().AddItem(*item);
+  } catch (...) {
+  }
+}
+
+void TFormMain::ThreadFinished() {
+  ProgressBarScan->SetPosition(0);
+  ProgressBarScan->SetText(kScanCompletedCaption);
+  ScanDone = true;
+  Scanning = false;
+  finishedThread_ = std::move(ScanThread);
+  PostMessageA(Handle(), kReleaseThreadMessage, 0, 0);
+  UpdateScanActions();
+  if (Settings().AutoLog) SaveScanLog();
+  if (MalwareCollector().Count() > 0 && ThreatCount > 0) {
+    for (int row = 0; row < lvMalware->Count(); ++row) {
+      TUnitInfo* item = RowItem(row);
+      if (item && item->Status == usThreat) {
+        if (OnThreatSound) OnThreatSound();
+        if (ShowDescription) ShowDescription(*item);
+        break;
+      }
+    }
+  }
+}
+
+void TFormMain::PlayThreatSound() {
+  PlaySoundA(MAKEINTRESOURCEA(kThreatSoundResource), GetModuleHandleA(nullptr), SND_RESOURCE | SND_ASYNC);
+}
+
+TUnitInfo* TFormMain::RowItem(int row) const {
+  if (row < 0 || row >= lvMalware->Count()) return nullptr;
+  return static_cast<TUnitInfo*>(lvMalware->Data(row));
+}
+
+std::string TFormMain::RowText(const TUnitInfo& item, int column) {
+  switch (column) {
+    case rcName: return item.Name;
+    case rcType: return item.Kind <= ukService ? UnitKindNames[item.Kind] : std::string();
+    case rcVendor: return item.Company.empty() ? std::string(kUnknownVendor) : item.Company;
+    case rcComments: return item.Description.empty() ? item.FileName : item.Description;
+  }
+  return {};
+}
+
+bool TFormMain::RowColors(int status, COLORREF& back, COLORREF& text) {
+  if (status < 0 || status >= static_cast<int>(std::size(kRowColors))) return false;
+  back = kRowColors[status].back;
+  text = kRowColors[status].text;
+  return true;
+}
+
+void TFormMain::lvMalwareSelectItem(int row, bool selected) {
+  if (!selected) return;
+  TUnitInfo* item = RowItem(row);
+  if (!item) return;
+  if (!pnlDescription->Visible()) {
+    descriptionHeight_ = kDescriptionPaneHeight;
+    pnlDescription->Show();
+    Splitter1->Show();
+    LayoutScanPage();
+  }
+  LoadHtmlIntoBrowser(*wbComments, MakeCommentsHtml(TrimText(item->Description), ExtractFileNamePart(item->FileName)));
+}
+
+void TFormMain::lvMalwareColumnClick(int column) {
+  if (column == SortColumn)
+    SortAscending = !SortAscending;
+  else
+    SortColumn = column;
+  lvMalware->Sort([this, column](void* a, void* b) {
+    return CompareRows(*static_cast<TUnitInfo*>(a), *static_cast<TUnitInfo*>(b), column);
+  });
+}
+
+int TFormMain::CompareRows(const TUnitInfo& a, const TUnitInfo& b, int column) const {
+  const std::string left = RowText(a, column), right = RowText(b, column);
+  const int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(), static_cast<int>(left.size()),
+                                   right.c_str(), static_cast<int>(right.size()));
+  const int sign = order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
+  return SortAscending ? sign : -sign;
+}
+
+void TFormMain::actShowExecute() {
+  if (lvMalware->SelectedCount() != 1) return;
+  TUnitInfo* item = RowItem(lvMalware->Selected());
+  if (item && ShowDescription) ShowDescription(*item);
+}
+
+void TFormMain::actRemoveCurentExecute() {
+  const int row = lvMalware->Selected();
+  TUnitInfo* item = RowItem(row);
+  if (!item) return;
+  std::string question = kConfirmRemoval;
+  question.replace(question.find("%s"), 2, lvMalware->Text(row, rcName));
+  if (!Confirm || Confirm(question) != IDYES) return;
+  const std::int32_t index = MalwareCollector().IndexOfItem(*item);
+  if (index < 0) return;
+  if (!MalwareCollector().RemoveItem(index)) return;  // a failed removal leaves row and entry silently
+  lvMalware->DeleteRow(row);
+  MalwareCollector().DeleteItem(index);
+}

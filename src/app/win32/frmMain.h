@@ -1,17 +1,26 @@
 #pragma once
 // The program's one main window: the banner, five pages with hidden tabs, the
 // bottom strip, the start-up timer and the window's life cycle.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "inventory/uCollector.h"
+#include "scan/uScanRules.h"
+#include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
+#include "util/win32/uHandles.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uHtmlView.h"
+#include "widgets/win32/uListView.h"
 #include "widgets/win32/uPageControl.h"
+#include "widgets/win32/uPopupMenu.h"
+#include "widgets/win32/uProgressBar.h"
+#include "widgets/win32/uSplitter.h"
 #include "widgets/win32/uTimer.h"
 
 using TStringList = std::vector<std::string>;
@@ -23,6 +32,22 @@ inline constexpr int kBannerHeight = 68;
 inline constexpr int kBottomStripHeight = 19;
 inline constexpr int kPageHeaderHeight = 50;
 inline constexpr UINT kStartupTimerIntervalMs = 500;
+// The scan page.
+inline constexpr int kProgressStripHeight = 40;
+inline constexpr int kPageBorder = 8;
+inline constexpr int kProgressBarWidth = 495;
+inline constexpr int kProgressBarHeight = 27;
+inline constexpr int kStartButtonWidth = 122;
+inline constexpr int kDescriptionPaneHeight = 114;
+inline constexpr int kSplitterHeight = 3;
+// Scrolled after each new row so the newest rows stay in view.
+inline constexpr int kNewRowScrollPixels = 40;
+inline constexpr char kInitialProgressCaption[] = "Press Scan button for processing...";
+inline constexpr char kScanCompletedCaption[] = "Scan completed";
+inline constexpr WORD kThreatSoundResource = 202;
+
+// Results list columns.
+enum TResultColumn { rcName = 0, rcType = 1, rcVendor = 2, rcComments = 3 };
 
 // Page indexes, in the order of the banner's icons.
 enum TMainPage { pgScan = 0, pgUpdate = 1, pgLogs = 2, pgSettings = 3, pgAbout = 4 };
@@ -39,6 +64,9 @@ public:
   bool ScanDone = true;  // no scan has run yet, or the last one finished
   int SortColumn = -1;
   bool SortAscending = true;
+  bool Scanning = false;
+  std::int32_t ThreatCount = 0;  // Threat rows since the current or last scan started
+  std::string ItemsScannedText;  // the last "Items Scanned: " line
 
   // --- controls ---
   std::unique_ptr<TPaintBox> imgTopMenu;
@@ -50,8 +78,13 @@ public:
   TTabSheet* tabAbout = nullptr;
   std::unique_ptr<TPanel> pnlBottom;
   std::unique_ptr<TLabel> labBottom;
+  std::unique_ptr<TPanel> pnlProgress;
+  std::unique_ptr<TProgressBar> ProgressBarScan;
+  std::unique_ptr<TButton> btnStartScan;
+  std::unique_ptr<TListView> lvMalware;  // each row's data is the collector's TUnitInfo
   std::unique_ptr<TPanel> pnlDescription;  // scan page: the selected item's description
-  std::unique_ptr<TPanel> Splitter1;
+  std::unique_ptr<TSplitter> Splitter1;
+  TPopupMenu popList;
   std::unique_ptr<THtmlView> wbComments;
   std::unique_ptr<TPanel> pnlHistoryDesc;  // history page: the selected log
   std::unique_ptr<TPanel> Splitter2;
@@ -65,6 +98,11 @@ public:
   // --- actions ---
   TActionList ActionList;
   TAction actStartScan{"&Start Scan"};
+  TAction actPauseScan{"&Pause"};
+  TAction actRemove{"&Remove All Threats"};
+  TAction actShow{"&Show..."};
+  TAction actRemoveCurent{"&Remove"};
+  TAction actExit{"E&xit"};
   TAction actUpdate{"Check Updates Now!"};
 
   // --- operations ---
@@ -77,6 +115,32 @@ public:
 
   // Opens an address in the user's default browser; tests replace it.
   std::function<void(const std::string&)> OpenUrl;
+
+  // --- scan page ---
+  void StartScan();
+  void StopScan();
+  void ThreadStatus(const std::string& text);
+  void ThreadSectionProgress(const std::string& text, std::int32_t scale, std::int32_t position);
+  void ThreadProgress(const std::string& text, std::int32_t index, std::int32_t position);
+  void ThreadItemFound(TUnitInfo* item);
+  void ThreadFinished();
+  void PlayThreatSound();
+  void lvMalwareSelectItem(int row, bool selected);
+  void lvMalwareColumnClick(int column);
+  // -1, 0 or +1 by the texts of column, ignoring case, inverted when sorting descending.
+  int CompareRows(const TUnitInfo& a, const TUnitInfo& b, int column) const;
+  // A row's text in a column, as the list shows it.
+  static std::string RowText(const TUnitInfo& item, int column);
+  // A row's colours by status; false for a status outside the table.
+  static bool RowColors(int status, COLORREF& back, COLORREF& text);
+  // The item a row refers to; null for no such row.
+  TUnitInfo* RowItem(int row) const;
+
+  // Collaborators of the scan page that tests replace: the description window,
+  // the alarm sound, the confirmation box.
+  std::function<void(TUnitInfo&)> ShowDescription;
+  std::function<void()> OnThreatSound;
+  std::function<int(const std::string&)> Confirm;
 
   // The header title and subtitle labels of a page, for inspection.
   TLabel& HeaderTitle(int page) { return *headers_.at(static_cast<size_t>(page)).title; }
@@ -107,9 +171,21 @@ private:
   void ShowLastCheck();
   void LoadHistory();
   void ShowNoInfoComments();
-  void StartScan();
+  void SaveScanLog();
+  void LayoutScanPage();
+  void UpdateScanActions();
+  void ReleaseFinishedThread();
+  void actRemoveCurentExecute();
+  void actShowExecute();
 
   std::vector<THeader> headers_;
+  TFontHandle progressFont_;
+  TWin32ScanSystem scanSystem_;
+  std::unique_ptr<TScanRules> scanRules_;
+  // A finished run's thread, released once its run routine has returned: never
+  // inside its own finish event, where the worker still waits for the handler.
+  std::unique_ptr<TThreadProcess> finishedThread_;
+  int descriptionHeight_ = kDescriptionPaneHeight;
 };
 
 // The program's main window, set while it exists.

@@ -1,8 +1,13 @@
 #pragma once
-// A control that shows an HTML string. Until the renderer lands it keeps the
-// document and paints a blank page, which is what "about:blank" shows anyway.
+// A control that shows an HTML string: our own parser turns the page into styled
+// runs, the system's rich edit control shows them (scrolling, selection, copying,
+// word wrap). Nothing in a page runs; a click on a link opens only http and https
+// addresses, in the user's browser.
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "widgets/uHtmlRtf.h"
 #include "widgets/win32/uControl.h"
 
 class THtmlView : public TControl {
@@ -16,7 +21,26 @@ public:
   const std::string& Html() const noexcept { return html_; }
   const std::string& Url() const noexcept { return url_; }
 
+  // The rich edit control inside, for reading what is shown.
+  HWND EditHandle() const noexcept { return edit_; }
+  // The links of the page shown, by character position in the control.
+  const std::vector<THtmlLinkRange>& Links() const noexcept { return links_; }
+  // A click on character position: the link there is opened when it is a web address.
+  void FollowLinkAt(long position);
+  // Opens a web address; the default hands it to the shell, tests replace it.
+  std::function<void(const std::string&)> OnOpenLink;
+
+protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+  void ShowRtf(const THtmlRtf& rtf);
+
+  HWND edit_ = nullptr;  // a child: destroyed with this control's window
   std::string html_;
   std::string url_;
+  std::vector<THtmlLinkRange> links_;
 };
+
+// Shows html in view, replacing what it showed.
+void LoadHtmlIntoBrowser(THtmlView& view, const std::string& html);
