@@ -11,16 +11,16 @@ constexpr COLORREF kMaskColor = RGB(0xFF, 0x00, 0xFF);
 
 struct TStatusImage {
   COLORREF fill;
-  const char* mark;
+  const char* mark;  // null: a drawn check mark (no symbol font is guaranteed to exist)
 };
 // In status order: Unknown, Threat, Secure, Suspicious.
 constexpr TStatusImage kStatusImages[] = {{RGB(0x9A, 0x9A, 0x9A), "?"},
                                           {RGB(0xD9, 0x2B, 0x2B), "!"},
-                                          {RGB(0x2E, 0xA0, 0x3C), "\xFC"},  // a check mark in Wingdings
+                                          {RGB(0x2E, 0xA0, 0x3C), nullptr},
                                           {RGB(0xF0, 0x9A, 0x1C), "?"}};
 
 // Draws one round badge with a mark on the mask colour and adds it to the list.
-void AddBadge(HIMAGELIST list, COLORREF fill, const char* mark, bool symbolFont) {
+void AddBadge(HIMAGELIST list, COLORREF fill, const char* mark) {
   HDC screen = GetDC(nullptr);
   TMemoryDC dc(CreateCompatibleDC(screen));
   TBitmapHandle bitmap(CreateCompatibleBitmap(screen, kImageSize, kImageSize));
@@ -34,14 +34,19 @@ void AddBadge(HIMAGELIST list, COLORREF fill, const char* mark, bool symbolFont)
     TSelectGuard selectBrush(dc.get(), brush.get());
     TSelectGuard selectPen(dc.get(), GetStockObject(NULL_PEN));
     Ellipse(dc.get(), 0, 0, kImageSize + 1, kImageSize + 1);
-    TFontHandle font(CreateFontA(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                                 symbolFont ? SYMBOL_CHARSET : DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH,
-                                 symbolFont ? "Wingdings" : "Tahoma"));
-    TSelectGuard selectFont(dc.get(), font.get());
-    SetBkMode(dc.get(), TRANSPARENT);
-    SetTextColor(dc.get(), RGB(0xFF, 0xFF, 0xFF));
-    DrawTextA(dc.get(), mark, -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (!mark) {
+      TPenHandle pen(CreatePen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF)));
+      TSelectGuard selectCheckPen(dc.get(), pen.get());
+      POINT check[] = {{4, 8}, {7, 11}, {12, 5}};
+      Polyline(dc.get(), check, 3);
+    } else {
+      TFontHandle font(CreateFontA(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, "Tahoma"));
+      TSelectGuard selectFont(dc.get(), font.get());
+      SetBkMode(dc.get(), TRANSPARENT);
+      SetTextColor(dc.get(), RGB(0xFF, 0xFF, 0xFF));
+      DrawTextA(dc.get(), mark, -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
   }
   ImageList_AddMasked(list, bitmap.get(), kMaskColor);
 }
@@ -52,6 +57,6 @@ TDataModuleMain::TDataModuleMain()
     : ilStatus_(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 4, 0)),
       ilActions_(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 8, 4)) {
   for (size_t i = 0; i < std::size(kStatusImages); ++i) {
-    AddBadge(ilStatus_.get(), kStatusImages[i].fill, kStatusImages[i].mark, i == 2);
+    AddBadge(ilStatus_.get(), kStatusImages[i].fill, kStatusImages[i].mark);
   }
 }
