@@ -258,15 +258,16 @@ TContainerStatus TBaseDB::LoadContainer(const std::string& fileName, std::vector
 
   // The unscrambled archive goes through a file of a fixed name in the temporary
   // directory; it is removed whatever happens, so no unscrambled copy lingers.
+  // The archive is decoded from the bytes written, never from the file read back:
+  // another process loading a database at the same moment (a second instance,
+  // the console scanner) uses the same name and may replace or remove the file
+  // in between, which would load its database in place of ours.
   const std::string tempName = GetTempDir() + kDBTempFileName;
   const TTempFileGuard removeTemp(tempName);
-  if (WriteStringToFile(tempName, XorString(file.data, kDBScrambleKey)) != TFileError::None) {
-    return TContainerStatus::TempFailed;
-  }
-  TReadFileResult archive = ReadFileToString(tempName);
-  if (!archive.ok()) return TContainerStatus::TempFailed;
+  std::string archive = XorString(file.data, kDBScrambleKey);
+  if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
 
-  TContainerContent content = DecodeContainerArchive(std::move(archive.data));
+  TContainerContent content = DecodeContainerArchive(std::move(archive));
   if (content.status != TContainerStatus::Ok) return content.status;
   lines = std::move(content.lines);
   version = content.version ? *content.version : NowDateTime();
