@@ -5,23 +5,12 @@
 #include <algorithm>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uSystemError.h"
 
 namespace {
 
 // ReadFile takes a 32-bit count; reads are split at this size.
 constexpr DWORD kMaxReadChunk = 1u << 30;
-
-std::string SystemErrorText(DWORD error) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty()) text = "System error " + std::to_string(error);
-  return text;
-}
 
 class TWinFileSource final : public TByteSource {
 public:

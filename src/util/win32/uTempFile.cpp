@@ -5,6 +5,7 @@
 #include "util/uCommandLine.h"
 #include "util/uErrors.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uSystemError.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ constexpr DWORD kTempPathChars = MAX_PATH;
 // exist under our extension the folder is full of them and drawing on would
 // never end.
 constexpr int kMaxDraws = 65536;
-
-std::string SystemErrorText(DWORD error) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty()) text = "System error " + std::to_string(error);
-  return text;
-}
 
 std::string ChangeExtension(const std::string& path, std::string_view extension) {
   const std::string name = ExtractFileNamePart(path);
