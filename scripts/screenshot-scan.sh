@@ -14,33 +14,12 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
 # Wine's desktop process keeps the display it started with.
 wineserver -k 2>/dev/null || true
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
-fi
-
-mkdir -p "$(dirname "$out")"
-"$root/scripts/wine-run.sh" "$exe" </dev/null >/dev/null 2>&1 &
-pid=$!
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --onlyvisible --name "^Nettlebane" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.5
-done
-if [ -z "$window" ]; then
-  echo "screenshot-scan: the main window did not appear" >&2
-  kill "$pid" 2>/dev/null || true
-  exit 1
-fi
 # Scanning on start-up is on by default: the scan starts half a second after the
-# window shows; its fixed pauses and the inventory take a few seconds.
-sleep 12
-# The scan leaves its last row selected, which hides that row's colour: select
+# window shows; its fixed pauses and the inventory take a few seconds. The scan
+# leaves its last row selected, which hides that row's colour: the click selects
 # the first row instead, so every status shows its colours and the pane follows.
-xdotool mousemove --window "$window" 80 193 click 1 || true
-sleep 1
-import -window "$window" "$out"
-kill "$pid" 2>/dev/null || true
-wineserver -k 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+display=()
+[ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1024x768x24")
+SCREENSHOT_WAIT=12 SCREENSHOT_CLICK="80 193" \
+  "${display[@]}" "$root/scripts/screenshot.sh" "Nettlebane" "$out" "$exe"
 echo "Screenshot of the scan page: $out"

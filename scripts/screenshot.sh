@@ -2,6 +2,8 @@
 # Inside an X session: starts a Windows program under Wine, waits for its window
 # whose title starts with TITLE, saves a PNG of that window, then ends the program.
 #   scripts/screenshot.sh TITLE OUT.png PROGRAM.exe [ARGS...]
+# SCREENSHOT_WAIT: seconds to let the window settle first (default 2).
+# SCREENSHOT_CLICK: "X Y" in window pixels to click once it has settled.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 title=$1 out=$2; shift 2
@@ -20,7 +22,12 @@ if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null || true
   exit 1
 fi
-sleep 2   # let the window finish painting
+sleep "${SCREENSHOT_WAIT:-2}"   # let the window finish painting (or its work)
+if [ -n "${SCREENSHOT_CLICK:-}" ]; then
+  read -r x y <<<"$SCREENSHOT_CLICK"
+  xdotool mousemove --window "$window" "$x" "$y" click 1 || true
+  sleep 1
+fi
 import -window "$window" "$out"
 kill "$pid" 2>/dev/null || true
 WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
