@@ -5,6 +5,7 @@
 # screenshot of it is saved as a PNG whose path is printed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/wine-paths.sh"
 "$root/scripts/setup.sh" win64
 bin=$root/build/win64/src
 "$root/scripts/demo-prefix.sh"
@@ -24,6 +25,6 @@ fi
 shot=$root/build/screenshots/Nettlebane-main.png
 # Wine's desktop process keeps the display it started with: end the console
 # run's Wine session so the window opens on the virtual display.
-WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} wineserver -k 2>/dev/null || true
+WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} "$WINESERVER" -k 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/screenshot.sh" "Nettlebane" "$shot" "$bin/Nettlebane.exe"
 echo "Screenshot of the main window: $shot"

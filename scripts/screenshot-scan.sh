@@ -5,6 +5,7 @@
 #   scripts/screenshot-scan.sh [OUT.png]   (default build/screenshots/Nettlebane-scan.png)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/wine-paths.sh"
 out=${1:-$root/build/screenshots/Nettlebane-scan.png}
 case $out in /*) ;; *) out=$PWD/$out ;; esac
 exe=$root/build/win64/src/Nettlebane.exe
@@ -12,7 +13,7 @@ exe=$root/build/win64/src/Nettlebane.exe
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
 "$root/scripts/demo-prefix.sh"
 # Wine's desktop process keeps the display it started with.
-wineserver -k 2>/dev/null || true
+"$WINESERVER" -k 2>/dev/null || true
 
 # Scanning on start-up is on by default: the scan starts half a second after the
 # window shows; its fixed pauses and the inventory take a few seconds. The scan

@@ -6,6 +6,7 @@
 # SCREENSHOT_CLICK: "X Y" in window pixels to click once it has settled.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/wine-paths.sh"
 title=$1 out=$2; shift 2
 mkdir -p "$(dirname "$out")"
 export WINEPREFIX=${WINEPREFIX:-$here/../build/wineprefix}
@@ -30,5 +31,5 @@ if [ -n "${SCREENSHOT_CLICK:-}" ]; then
 fi
 import -window "$window" "$out"
 kill "$pid" 2>/dev/null || true
-WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+WINEPREFIX=$WINEPREFIX "$WINESERVER" -k 2>/dev/null || true
 wait "$pid" 2>/dev/null || true

@@ -3,6 +3,7 @@
 # The prefix is $WINEPREFIX, or build/wineprefix in this checkout, made on first use.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/wine-paths.sh"
 export WINEPREFIX=${WINEPREFIX:-$here/../build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko download prompts: the program needs neither.
@@ -10,4 +11,4 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$here/wine-prefix.sh" fresh "$WINEPREFIX" >&2
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec "$WINE64" "$@"
