@@ -1,5 +1,9 @@
 #include "settings/uSettings.h"
 
+#include "http/uHttpProxy.h"
+
+// Persistence is not written yet: the setters keep their value in memory only.
+
 TSettings& Settings() {
   static TSettings settings;
   return settings;
@@ -14,3 +18,24 @@ void TSettings::Load() {
   AutoUpdate = false;
   UseProxy = false;
 }
+
+void TSettings::SetAutoLog(bool value) { AutoLog = value; }
+void TSettings::SetAutorunStartup(bool value) {
+  AutorunStartup = value;
+  SetAutorun(value);
+}
+void TSettings::SetAutoUpdate(bool value) { AutoUpdate = value; }
+void TSettings::SetScanOnStartup(bool value) { ScanOnStartup = value; }
+void TSettings::SetUseProxy(bool value) { UseProxy = value; }
+void TSettings::SetLastCheck(double value) { LastCheck = value; }
+void TSettings::SetProxyAddr(const std::string& value) { HttpProxy().Addr = value; }
+void TSettings::SetProxyPort(const std::string& value) { HttpProxy().Port = value; }
+void TSettings::SetProxyUserName(const std::string& value) { HttpProxy().UserName = value; }
+void TSettings::SetProxyPassword(const std::string& value) { HttpProxy().Password = value; }
+
+std::string TSettings::GetProxyAddr() const { return HttpProxy().Addr; }
+std::string TSettings::GetProxyPort() const { return HttpProxy().Port; }
+std::string TSettings::GetProxyUserName() const { return HttpProxy().UserName; }
+std::string TSettings::GetProxyPassword() const { return HttpProxy().Password; }
+
+void TSettings::SetAutorun(bool) {}

@@ -1,6 +1,10 @@
 #pragma once
+#include <string>
+
 // The user's preferences. One object per process, reached through Settings().
-// Fields are false or zero until Load runs.
+// Fields are false or zero until Load runs. Each setter assigns the value and
+// writes it through to the registry at once; the proxy texts live with the HTTP
+// client (HttpProxy()), and the getters read them there.
 class TSettings {
 public:
   bool AutorunStartup = false;
@@ -12,6 +16,25 @@ public:
 
   // Reads every preference; a preference that is not stored takes its default.
   void Load();
+
+  void SetAutoLog(bool value);
+  void SetAutorunStartup(bool value);  // also creates or deletes the autorun value
+  void SetAutoUpdate(bool value);
+  void SetScanOnStartup(bool value);
+  void SetUseProxy(bool value);
+  void SetLastCheck(double value);
+  void SetProxyAddr(const std::string& value);
+  void SetProxyPort(const std::string& value);
+  void SetProxyUserName(const std::string& value);
+  void SetProxyPassword(const std::string& value);
+
+  std::string GetProxyAddr() const;
+  std::string GetProxyPort() const;
+  std::string GetProxyUserName() const;
+  std::string GetProxyPassword() const;
+
+  // Creates (On) or deletes the program's autorun value.
+  void SetAutorun(bool on);
 };
 
 TSettings& Settings();

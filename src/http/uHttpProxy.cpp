@@ -1,0 +1,6 @@
+#include "http/uHttpProxy.h"
+
+THttpProxy& HttpProxy() {
+  static THttpProxy proxy;
+  return proxy;
+}
