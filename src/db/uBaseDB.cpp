@@ -16,6 +16,18 @@ TDBMessageHook& MessageHook() {
   return hook;
 }
 
+TDBTextDecoder& TextDecoder() {
+  static TDBTextDecoder decoder;
+  return decoder;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -86,6 +98,17 @@ TDBMessageHook SetDBMessageHook(TDBMessageHook hook) {
 
 void ShowDBMessage(const std::string& text) {
   if (MessageHook()) MessageHook()(text);
+}
+
+TDBTextDecoder SetDBTextDecoder(TDBTextDecoder decoder) {
+  TDBTextDecoder previous = std::move(TextDecoder());
+  TextDecoder() = std::move(decoder);
+  return previous;
+}
+
+std::string DecodeDBText(std::string_view line) {
+  if (!TextDecoder() || IsAscii(line)) return std::string(line);
+  return TextDecoder()(line);
 }
 
 bool IsContentFault(TContainerStatus status) {
@@ -223,7 +246,9 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   // The indexes were dropped by ClearItems and are built after the last record.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string message;
-    if (auto item = parse(static_cast<int>(i), lines[i], message)) {
+    // Keys and texts become UTF-8 here, so lookups compare them with the
+    // names the system gives in UTF-8 too.
+    if (auto item = parse(static_cast<int>(i), DecodeDBText(lines[i]), message)) {
       FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
     } else if (!message.empty()) {
       ShowDBMessage(message);

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "util/uText.h"
+
 namespace {
 
 // Field offsets in the PE/COFF structures.
@@ -39,16 +41,14 @@ const char kInvalidFormat[] = "Invalid PE file format";
 const char kNoSignature[] = ": No PE signature found";
 const char kStreamReadError[] = "Stream read error";
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string Folded(std::string text) {
-  for (char& c : text) c = FoldCase(c);
+  for (char& c : text) c = LowerAsciiChar(c);
   return text;
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
+    return static_cast<unsigned char>(LowerAsciiChar(x)) < static_cast<unsigned char>(LowerAsciiChar(y));
   });
 }
 

@@ -18,6 +18,7 @@
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
+#include "db/win32/uDBAnsiText.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
@@ -27,6 +28,7 @@
 #include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -46,9 +48,10 @@ struct TOptions {
   bool noWait = false;
 };
 
-bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std::string& error) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 0; i < argc; ++i) {
+    const std::string& arg = argv[i];
     if (arg == "--csv") {
       options.csv = true;
     } else if (arg == "--no-wait") {
@@ -70,12 +73,13 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error
 }
 
 bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void LoadDatabases(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  UseAnsiDatabaseText();
   std::string current;
   SetDBMessageHook([&current](const std::string& text) {
     std::fprintf(stderr, "nbscan: %s: %s\n", current.c_str(), text.c_str());
@@ -92,10 +96,10 @@ void LoadDatabases(std::string dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   TOptions options;
   std::string error;
-  if (!ParseArguments(argc, argv, options, error)) {
+  if (!ParseArguments(ProgramArguments(), options, error)) {
     std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), kUsage);
     return kExitError;
   }

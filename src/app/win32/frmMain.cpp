@@ -24,6 +24,7 @@
 #include "update/win32/uAppInfo.h"
 #include "util/uCommandLine.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uWideText.h"
 #include "app/win32/dmMain.h"
 #include "widgets/win32/uApplication.h"
 #include "widgets/win32/uDialogs.h"
@@ -51,7 +52,7 @@ constexpr char kBottomText[] =
 constexpr char kBlankPage[] = "about:blank";
 
 void ShellOpen(const std::string& address) {
-  ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // Posted by the finish event: the finished thread is released outside it.
@@ -553,8 +554,8 @@ void TFormMain::lvMalwareColumnClick(int column) {
 }
 
 int TFormMain::CompareRows(const TUnitInfo& a, const TUnitInfo& b, int column) const {
-  const std::string left = RowText(a, column), right = RowText(b, column);
-  const int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(), static_cast<int>(left.size()),
+  const std::wstring left = Utf8ToWide(RowText(a, column)), right = Utf8ToWide(RowText(b, column));
+  const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(), static_cast<int>(left.size()),
                                    right.c_str(), static_cast<int>(right.size()));
   const int sign = order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
   return SortAscending ? sign : -sign;

@@ -1,6 +1,7 @@
 #include "widgets/win32/uControl.h"
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uApplication.h"
 
@@ -156,7 +157,8 @@ void TControl::PaintText(HDC dc, const RECT& area, UINT format) {
   SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, TextColor());
   RECT r = area;
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+  std::wstring wide = Utf8ToWide(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -185,17 +187,18 @@ void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW 
 
 bool TControl::Visible() const { return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+// Texts are UTF-8; the system's window text is UTF-16.
 void TControl::SetText(const std::string& text) {
-  SetWindowTextA(handle_, text.c_str());
+  SetWindowTextW(handle_, Utf8ToWide(text).c_str());
   Invalidate();
 }
 
 std::string TControl::Text() const {
-  int length = GetWindowTextLengthA(handle_);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int copied = GetWindowTextA(handle_, text.data(), length + 1);
+  int length = GetWindowTextLengthW(handle_);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  int copied = GetWindowTextW(handle_, text.data(), length + 1);
   text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
+  return WideToUtf8(text);
 }
 
 void TControl::SetColor(COLORREF color) {
