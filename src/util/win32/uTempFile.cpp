@@ -13,7 +13,7 @@ namespace {
 
 // The buffer size the temporary folder and name calls have always had.
 constexpr DWORD kTempPathChars = MAX_PATH;
-// GetTempFileNameA cycles through 65535 numbers; after as many draws that all
+// GetTempFileNameW cycles through 65535 numbers; after as many draws that all
 // exist under our extension the folder is full of them and drawing on would
 // never end.
 constexpr int kMaxDraws = 65536;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uForm.h"
 
@@ -98,5 +99,5 @@ void TApplication::ShowException(const std::string& message) {
     return;
   }
   HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-  MessageBoxA(owner, message.c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, Utf8ToWide(message).c_str(), Utf8ToWide(Title).c_str(), MB_OK | MB_ICONERROR);
 }

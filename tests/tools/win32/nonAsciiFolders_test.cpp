@@ -84,7 +84,7 @@ TEST(NonAsciiFolders, DatabasesLoadThroughATemporaryFolderOfAnyName) {
 
 // An update file named by the server with such letters is merged, not silently left out.
 TEST(NonAsciiFolders, UpdateFilesOfAnyNameAreMerged) {
-  const std::string dir = GetTempDir() + "nb-merge-" + Pid();
+  const std::string dir = GetTempDir() + "nb-merge \xC3\xA9\xD0\x98 " + Pid();  // arguments outside the code page too
   ASSERT_TRUE(MakeFolder(dir));
   ASSERT_TRUE(MakeFolder(dir + "\\updates"));
   ASSERT_TRUE(CopyInto(BuildPath("src/dbase.nb4"), dir, "dbase.nb4"));
