@@ -1,5 +1,5 @@
 #pragma once
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 
 // How this build of the tool opens files.
 TFileOpener PlatformOpener();
