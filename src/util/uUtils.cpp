@@ -1,6 +1,7 @@
 #include "util/uUtils.h"
 
 #include "util/uText.h"
+#include "util/uUtf8.h"
 
 #include <algorithm>
 #include <fstream>
@@ -155,9 +156,14 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   // Iterative wildcard match with one back-track point: linear in practice and
   // never recursive, whatever the pattern.
   std::size_t n = 0, m = 0;
+  // Names are UTF-8: "?" and each step of "*" take a whole character, as the
+  // Windows file system counts them, so "upd?.db4" matches "updé.db4".
   std::size_t starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || LowerAsciiChar(mask[m]) == LowerAsciiChar(name[n]))) {
+    if (m < mask.size() && mask[m] == '?') {
+      NextUtf8Char(name, n);
+      ++m;
+    } else if (m < mask.size() && mask[m] != '*' && LowerAsciiChar(mask[m]) == LowerAsciiChar(name[n])) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {
@@ -165,7 +171,8 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
       starName = n;
     } else if (starMask != std::string_view::npos) {
       m = starMask + 1;
-      n = ++starName;
+      NextUtf8Char(name, starName);
+      n = starName;
     } else {
       return false;
     }

@@ -59,8 +59,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 // platform reports none.
 std::string GetTempDir();
 
-// Whether a file name matches a pattern of "*" (any run) and "?" (any one
-// character), ignoring ASCII case as the Windows file system does.
+// Whether a UTF-8 file name matches a pattern of "*" (any run) and "?" (any one
+// character, however many bytes it takes), ignoring ASCII case.
 bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // The regular files of a directory (hidden and system ones included) whose names
