@@ -96,6 +96,13 @@ std::vector<std::string> RegSubKeyNames(HKEY key) {
   return names;
 }
 
+bool DeleteRegValue(TRegRoot root, const std::string& subKey, const std::string& name) {
+  TRegKey key = OpenRegKey(root, subKey);
+  if (!key) return false;
+  const LONG result = RegDeleteValueW(key.get(), Utf8ToWide(name).c_str());
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
 bool RegValueExists(HKEY key, const std::string& name) {
   return RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }

@@ -46,6 +46,11 @@ bool RegValueExists(HKEY key, const std::string& name);
 // the value cannot be read.
 std::string ReadRegString(HKEY key, const std::string& name);
 
+// Deletes one value of root\subKey; true when the value is gone afterwards
+// (also when it was never there). The removal of a Run value acts on the name
+// exactly as it was read, whatever letters it holds.
+bool DeleteRegValue(TRegRoot root, const std::string& subKey, const std::string& name);
+
 // Reads a REG_DWORD value. The data must fit in four bytes before its type is
 // looked at: larger data raises "Failed to get data for '%s'" (as does a value
 // that cannot be read or is missing), data of another type that fits raises

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "util/uUtf8.h"
+
 namespace {
 
 // The conversion calls take int lengths; longer texts are cut at this size,
@@ -12,46 +14,95 @@ constexpr std::size_t kMaxConvertChars = INT_MAX / 4;
 
 int ClampedLength(std::size_t size) { return static_cast<int>(size < kMaxConvertChars ? size : kMaxConvertChars); }
 
-std::wstring ToWide(UINT codePage, DWORD flags, std::string_view text) {
+std::wstring AnsiToWide(std::string_view text) {
   if (text.empty()) return {};
   const int length = ClampedLength(text.size());
-  const int chars = MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
+  const int chars = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
   if (chars <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(chars), L'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), length, wide.data(), chars);
+  MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), chars);
   return wide;
 }
 
-std::string FromWide(UINT codePage, std::wstring_view text, BOOL* usedDefault) {
+std::string AnsiFromWide(std::wstring_view text, BOOL* usedDefault) {
   if (text.empty()) return {};
   const int length = ClampedLength(text.size());
-  // The UTF-8 conversion refuses a default character and the used-default flag.
-  const bool utf8 = codePage == CP_UTF8;
   // No best fit: a character without a place becomes the default '?', never a look-alike.
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int bytes = WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr,
-                                        utf8 ? nullptr : usedDefault);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, usedDefault);
   if (bytes <= 0) return {};
   std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(codePage, flags, text.data(), length, out.data(), bytes, nullptr, utf8 ? nullptr : usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), bytes, nullptr, usedDefault);
   return out;
 }
 
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, 0, text); }
+// The system's names are UTF-16 that need not be well formed: a registry value
+// or file may be named with a lone surrogate, and a conversion that replaced it
+// could not open that name again (an item read but never examined). So a lone
+// surrogate is written as the three bytes UTF-8 would give its number, and
+// read back from them: every name survives the round trip exactly.
+std::wstring Utf8ToWide(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    // ED A0..BF xx: a surrogate's number, as WideToUtf8 writes a lone one.
+    if (lead == 0xED && text.size() - pos >= 3 && (static_cast<unsigned char>(text[pos + 1]) & 0xE0) == 0xA0 &&
+        (static_cast<unsigned char>(text[pos + 2]) & 0xC0) == 0x80) {
+      wide += static_cast<wchar_t>(0xD000 | ((text[pos + 1] & 0x3F) << 6) | (text[pos + 2] & 0x3F));
+      pos += 3;
+      continue;
+    }
+    const char32_t c = NextUtf8Char(text, pos);
+    if (c >= 0x10000) {
+      wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+  }
+  return wide;
+}
 
-std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, text, nullptr); }
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = static_cast<char16_t>(text[i]);
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {  // lone surrogates included
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
-std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(ToWide(CP_ACP, 0, text)); }
+std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
 
 std::string Utf8ToAnsi(std::string_view text, bool* lossless) {
   BOOL usedDefault = FALSE;
   const std::wstring wide = Utf8ToWide(text);
-  std::string out = FromWide(CP_ACP, wide, &usedDefault);
+  std::string out = AnsiFromWide(wide, &usedDefault);
   // A character that the code page has no place for comes back as another
   // one (best fit) or the default; the round trip shows both.
-  if (lossless) *lossless = !usedDefault && ToWide(CP_ACP, 0, out) == wide;
+  if (lossless) *lossless = !usedDefault && AnsiToWide(out) == wide;
   return out;
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 to UTF-16. Bytes that are not valid UTF-8 become U+FFFD, so a name
-// read back never silently turns into a different existing name.
+// UTF-16 to UTF-8 and back, exactly: an unpaired surrogate (possible in
+// registry and file names, and a way to hide from a program that mangles it)
+// is written as the three bytes of its number and read back from them, so a
+// name read from the system opens the same object again. Other bytes that are
+// not UTF-8 become U+FFFD.
 std::wstring Utf8ToWide(std::string_view text);
-// UTF-16 to UTF-8. An unpaired surrogate (possible in registry and file names)
-// becomes U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
 
 // Text in the system's ANSI code page to UTF-8.
