@@ -105,6 +105,22 @@ TEST(NonAsciiFolders, UpdateFilesOfAnyNameAreMerged) {
   RemoveFolder(dir);
 }
 
+// A file named on the command line with letters outside the code page is the
+// file the tool opens (through the ANSI argv it would be question marks).
+TEST(NonAsciiFolders, NbpeOpensAFileNamedOnItsCommandLine) {
+  for (const char* name : kFolderNames) {
+    SCOPED_TRACE(name);
+    const std::string folder = GetTempDir() + "pe " + name + "-" + Pid();
+    ASSERT_TRUE(MakeFolder(folder));
+    ASSERT_TRUE(CopyInto(BuildPath("tools/nbpe/nbpe.exe"), folder, std::string(name) + ".exe"));
+    const TProcessResult result =
+        RunProcess(Quoted(BuildPath("tools/nbpe/nbpe.exe")) + " " + Quoted(folder + "\\" + name + ".exe"));
+    EXPECT_EQ(result.exitCode, 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Executable format", 0), 0u) << result.out;
+    RemoveFolder(folder);
+  }
+}
+
 // The program finds its databases beside itself, and takes a database folder
 // from its command line, whatever letters those folders hold.
 TEST(NonAsciiFolders, NbscanFindsItsDatabasesInAFolderOfAnyName) {
