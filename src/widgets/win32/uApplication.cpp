@@ -22,7 +22,7 @@ void TApplication::Run() {
   if (mainForm_) mainForm_->Show();
   while (!terminated_) {
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (!HandleMessage(msg)) break;
     } else {
       Idle();
@@ -43,7 +43,7 @@ bool TApplication::HandleMessage(MSG& msg) {
   }
   if (!PreviewKey(msg)) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return true;
 }
@@ -60,7 +60,7 @@ bool TApplication::PreviewKey(const MSG& msg) {
 
 void TApplication::ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (!HandleMessage(msg)) {
       PostQuitMessage(0);  // leave the quit for the outer loop
       return;

@@ -7,53 +7,57 @@
 
 namespace {
 
-constexpr char kToolkitClass[] = "NettlebaneControl";
+// A Unicode window class, and system controls subclassed with Unicode window
+// procedures: texts reach every window as UTF-16, so a caption holding letters
+// outside the ANSI code page is never turned into question marks on the way.
+constexpr wchar_t kToolkitClass[] = L"NettlebaneControl";
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 }  // namespace
 
 TControl::~TControl() {
   if (handle_) {
     // The window may outlive us for a moment during DestroyWindow: stop routing to this object first.
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-    if (systemProc_) SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    if (systemProc_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
     DestroyWindow(handle_);
   }
 }
 
 TControl* TControl::FromHandle(HWND window) noexcept {
   if (!window) return nullptr;
-  return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWORD exStyle,
                             const std::string& text) {
   static const bool registered = [] {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = StaticWndProc;
     wc.hInstance = Instance();
     wc.hCursor = nullptr;  // set per control on WM_SETCURSOR
-    wc.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(1));
+    wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
     wc.lpszClassName = kToolkitClass;
-    return RegisterClassExA(&wc) != 0;
+    return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
   parent_ = parent;
   HWND parentHandle = parent ? parent->Handle() : nullptr;
   if (parent) style |= WS_CHILD;
+  const std::wstring wideText = Utf8ToWide(text);
   if (!className) {
-    handle_ = CreateWindowExA(exStyle, kToolkitClass, text.c_str(), style, 0, 0, 0, 0, parentHandle,
+    handle_ = CreateWindowExW(exStyle, kToolkitClass, wideText.c_str(), style, 0, 0, 0, 0, parentHandle,
                               nullptr, Instance(), this);
   } else {
-    handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parentHandle,
-                              nullptr, Instance(), nullptr);
+    handle_ = CreateWindowExW(exStyle, Utf8ToWide(className).c_str(), wideText.c_str(), style, 0, 0, 0, 0,
+                              parentHandle, nullptr, Instance(), nullptr);
     if (handle_) {
-      SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
       systemProc_ = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+          SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
     }
   }
   if (parent && parent->Font()) SetFont(parent->Font());
@@ -61,10 +65,10 @@ void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWO
 
 LRESULT CALLBACK TControl::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* control = static_cast<TControl*>(create->lpCreateParams);
     control->handle_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   }
   return Dispatch(window, message, wParam, lParam);
 }
@@ -75,7 +79,7 @@ LRESULT CALLBACK TControl::SubclassProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT TControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TControl* control = FromHandle(window);
-  if (!control) return DefWindowProcA(window, message, wParam, lParam);
+  if (!control) return DefWindowProcW(window, message, wParam, lParam);
   // Exceptions never unwind through the system's frames: an error no handler
   // expected is shown in the application's error box here and the program goes on.
   try {
@@ -89,8 +93,8 @@ LRESULT TControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (systemProc_) return CallWindowProcA(systemProc_, handle_, message, wParam, lParam);
-  return DefWindowProcA(handle_, message, wParam, lParam);
+  if (systemProc_) return CallWindowProcW(systemProc_, handle_, message, wParam, lParam);
+  return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

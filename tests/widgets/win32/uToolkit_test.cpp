@@ -59,6 +59,20 @@ TEST(Toolkit, ListViewRowsKeepEveryLetter) {
   }
 }
 
+// Captions of the toolkit's own windows and of system controls keep them too.
+TEST(Toolkit, CaptionsKeepEveryLetter) {
+  Application().Initialize();
+  const std::string caption = "Caf\xC3\xA9 \xD0\x98\xD0\xB2 \xE4\xB8\xAD \xF0\x9F\x98\x80";
+  TForm form(caption, 300, 200);
+  EXPECT_EQ(form.Text(), caption);
+  TButton button(&form, caption);
+  EXPECT_EQ(button.Text(), caption);
+  form.SetText("x " + caption);
+  button.SetText("y " + caption);
+  EXPECT_EQ(form.Text(), "x " + caption);
+  EXPECT_EQ(button.Text(), "y " + caption);
+}
+
 TEST(Toolkit, AnUnexpectedErrorInAHandlerReachesTheErrorBoxAndTheProgramGoesOn) {
   std::string shown;
   Application().OnException = [&](const std::string& message) { shown = message; };
