@@ -297,34 +297,6 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
     EXPECT_TRUE(each.StepsDone()) << entry.Name;
   }
 
-  // Notepad's file has version information: the window wrote its company and
-  // version into the removal engine's entry, so the row's own item no longer
-  // finds it by IndexOfItem; the window still opens on that entry.
-  int notepadRow = -1;
-  for (int row = 0; row < Rows(); ++row)
-    if (form_->RowItem(row)->Name == "Notepad") notepadRow = row;
-  ASSERT_GE(notepadRow, 0);
-  const TUnitInfo rowItem = *form_->RowItem(notepadRow);
-  const int entryIndex = DescriptionEntryOf(rowItem);
-  ASSERT_GE(entryIndex, 0);
-  TDescriptionDriver first;
-  first.ThenEscape();
-  ShowDescription(rowItem);
-  const TUnitInfo& entry = MalwareCollector().Items(entryIndex);
-  EXPECT_FALSE(entry.Company.empty());
-  EXPECT_FALSE(entry.Version.empty());
-  if (entry.Company != rowItem.Company) {
-    EXPECT_EQ(MalwareCollector().IndexOfItem(rowItem), -1);
-  }
-  TDescriptionDriver again;
-  std::string shownAgain;
-  again.Then([&](TFormDescription& form) {
-    shownAgain = form.labCaption->Text();
-    return true;
-  });
-  again.ThenEscape();
-  EXPECT_EQ(ShowDescription(rowItem), IDCANCEL);
-  EXPECT_EQ(shownAgain, "Notepad");
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -410,6 +382,32 @@ TEST_F(DescriptionTest, RemovesThreatsWithoutAQuestionOthersOnYesAndTheLastClose
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(MalwareCollector().Count(), 0);
   EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
+}
+
+// The window writes the file's company and version into the removal engine's
+// entry, after which the results row's own item no longer finds the entry by
+// IndexOfItem; the window still opens on it, matched by the fields it never writes.
+TEST_F(DescriptionTest, OpensAgainOnAnEntryWhoseCompanyItRewrote) {
+  const std::string file = BuildPath("tests/describe/fixtures/nbhostile.dll");
+  std::vector<TUnitInfo> items = {Item("Versioned", usSuspicious, ukActiveX, file), Item("Other", usThreat)};
+  items[0].Company = "Company as scanned";
+  List(items);
+  for (int round = 0; round < 2; ++round) {
+    TDescriptionDriver driver;
+    std::string shown;
+    driver.Then([&](TFormDescription& form) {
+      shown = form.labCaption->Text();
+      return true;
+    });
+    driver.ThenEscape();
+    EXPECT_EQ(ShowDescription(items[0]), IDCANCEL) << round;
+    EXPECT_EQ(shown, "Versioned") << round;
+    EXPECT_EQ(MalwareCollector().Items(0).Company, "<b>Evil & Co</b>");
+    EXPECT_EQ(MalwareCollector().Items(0).Version, "6.6</p><h1>big");
+    EXPECT_EQ(MalwareCollector().IndexOfItem(items[0]), -1);
+  }
+  EXPECT_EQ(DescriptionEntryOf(items[0]), 0);
+  EXPECT_EQ(DescriptionEntryOf(items[1]), 1);
 }
 
 TEST_F(DescriptionTest, RemovalDeletesTheMatchingRowOfASortedList) {
