@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the description window over a finished start-up scan of the demo
-# prefix: the window opens by itself on the first Threat row; its tabs are then
+# prefix: the window opens by itself on the first Threat row and is stepped to the
+# threatening browser helper object; its tabs are then
 # revealed (Ctrl+Shift held while the right mouse button is released over the
 # status picture) and it is taken twice, on the General page and on the
 # Import/Export page. The threat's server file is a signed copy of a test image
@@ -43,6 +44,13 @@ if [ -z "$window" ]; then
   exit 1
 fi
 sleep 2
+# The window opens on the first Threat row; Next (its button at 125,372) steps to
+# the threatening helper object, whose file is the signed copy.
+for _ in $(seq 1 60); do
+  case $(xdotool getwindowname "$window") in *hpkeeper.dll*) break ;; esac
+  xdotool mousemove --window "$window" 125 372 click 1
+  sleep 0.3
+done
 # Reveal the tabs over the status picture (64 pixels at 5,5 of the client area).
 xdotool mousemove --window "$window" 37 37
 xdotool keydown ctrl keydown shift click 3 keyup shift keyup ctrl

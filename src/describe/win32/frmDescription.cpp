@@ -166,7 +166,7 @@ void TFormDescription::CreateControls() {
     label->SetTextColor(RGB(0xFF, 0xFF, 0xFF));
   shTop = std::make_unique<TPanel>(this);
 
-  // The tab strip comes before the pages so that the pages lie above it.
+  // The tab strip, hidden until revealed; the pages lie above it.
   tabs_ = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0, Handle(),
                           nullptr, GetModuleHandleA(nullptr), nullptr);
   SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(theme.NormalFont), FALSE);
@@ -411,7 +411,9 @@ void TFormDescription::imgStatusMouseUp(UINT message, WPARAM keyFlags) {
   if ((keyFlags & kModifiers) != kRevealTabsKeys || otherModifiers) return;
   if (TabsVisible()) return;
   SendMessageA(tabs_, TCM_SETCURSEL, Pages->ActivePageIndex(), 0);
-  ShowWindow(tabs_, SW_SHOW);
+  // Below the pages, which lie inside its display area; a sibling created
+  // earlier would otherwise paint its empty body over them.
+  SetWindowPos(tabs_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   Layout();
 }
 
