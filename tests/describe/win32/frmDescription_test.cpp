@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -572,6 +573,45 @@ TEST_F(DescriptionTest, WindowFrameTabsRevealedByCtrlShiftRightReleaseAndEscape)
     EXPECT_EQ(ShowDescription(items[0]), IDCANCEL);
     EXPECT_TRUE(revealed);
     EXPECT_FALSE(driver.ClosedByDriver);
+  }
+}
+
+// Enter, double click and the Show action on the results list open the window on
+// the selected row's entry; Property on a missing file shows nothing.
+TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
+  std::vector<TUnitInfo> items = {Item("alpha", usThreat), Item("beta", usUnknown), Item("gamma", usSecure)};
+  List(items);
+  const HWND list = form_->lvMalware->ListHandle();
+  struct Way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"enter", [list] { SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0); }},
+      {"double click",
+       [this, list] {
+         NMITEMACTIVATE click{};
+         click.hdr = {list, 0, static_cast<UINT>(NM_DBLCLK)};
+         click.iItem = form_->lvMalware->Selected();
+         SendMessageA(form_->lvMalware->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+       }},
+      {"show action", [this] { form_->actShow.Execute(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    form_->lvMalware->Select(1);
+    TDescriptionDriver driver;
+    std::string shown;
+    driver.Then([&](TFormDescription& form) {
+      shown = form.labCaption->Text();
+      form.actShowProperty.Execute();
+      return true;
+    });
+    driver.ThenEscape();
+    way.open();
+    EXPECT_EQ(shown, "beta");
+    EXPECT_TRUE(driver.StepsDone());
+    EXPECT_TRUE(driver.BoxTexts.empty());
   }
 }
 
