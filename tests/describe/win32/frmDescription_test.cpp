@@ -5,6 +5,8 @@
 // among the thread's windows and pressing their buttons.
 #include "describe/win32/frmDescription.h"
 
+#include <richedit.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -566,6 +568,15 @@ TEST_F(DescriptionTest, WindowFrameTabsRevealedByCtrlShiftRightReleaseAndEscape)
         EXPECT_EQ(form.Pages->ActivePageIndex(), dpImportExport);
         EXPECT_TRUE(IsWindowVisible(form.wbSystem->Handle()));
       }
+      // The pages are read, not worked on: a double click selects nothing.
+      const HWND edit = form.wbDesc->EditHandle();
+      SendMessageA(edit, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 10));
+      SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
+      CHARRANGE selection{};
+      SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+      EXPECT_EQ(selection.cpMin, selection.cpMax);
+      EXPECT_TRUE(GetWindowLongA(form.wbDesc->EditHandle(), GWL_STYLE) & ES_READONLY);
+      EXPECT_FALSE(GetWindowLongA(form.wbDesc->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
       SetFocus(form.btnRemove->Handle());
       return true;
     });
