@@ -435,9 +435,18 @@ TEST_F(DescriptionTest, RemovalDeletesTheMatchingRowOfASortedList) {
 // signature cases.
 TEST_F(DescriptionTest, EachKindOfFileShowsWhatCanBeReadAndNeverMarkup) {
   const std::string fixtures = BuildPath("tests/describe/fixtures") + "\\";
-  // Text of more than 64 bytes in a file named like a DLL.
-  const pe_test::TTempFile fake(pe_test::TBytes(200, std::byte{'#'}), "fake");
-  const std::string fakePath = fake.Path();
+  // Text of more than 64 bytes in a file named like a DLL, removed at the end.
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string fakePath = std::string(temp) + "nb_fake_" + std::to_string(GetCurrentProcessId()) + ".dll";
+  {
+    std::ofstream out(fakePath, std::ios::binary);
+    for (int line = 0; line < 4; ++line) out << "@echo off\r\nrem a script that calls itself a library\r\n";
+  }
+  struct TRemove {
+    std::string path;
+    ~TRemove() { DeleteFileA(path.c_str()); }
+  } removeFake{fakePath};
   struct Case {
     TUnitInfo item;
     std::string labType;
