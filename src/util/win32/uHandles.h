@@ -92,6 +92,12 @@ struct ImageList {
   static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); }
 };
 
+// Memory the system allocated for the caller with LocalAlloc (data protection output).
+struct LocalMemory {
+  static HLOCAL Invalid() noexcept { return nullptr; }
+  static void Close(HLOCAL h) noexcept { LocalFree(h); }
+};
+
 }  // namespace handle_traits
 
 using TRegKey = TUniqueHandle<HKEY, handle_traits::RegKey>;
@@ -108,6 +114,7 @@ using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
 using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
 using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
 using TImageListHandle = TUniqueHandle<HIMAGELIST, handle_traits::ImageList>;
+using TLocalMemory = TUniqueHandle<HLOCAL, handle_traits::LocalMemory>;
 
 // Selects a GDI object into a DC for the lifetime of this guard.
 class TSelectGuard {
