@@ -29,32 +29,55 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Whether a line is a block's status line with that status word ("Threat BHO").
-bool IsStatusLine(const std::string& line, TUnitStatus status) {
-  const std::string prefix = std::string(UnitStatusNames[status]) + " ";
-  if (line.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string_view kind = std::string_view(line).substr(prefix.size());
-  return std::any_of(std::begin(UnitKindNames), std::end(UnitKindNames),
-                     [&](const char* name) { return kind == name; });
+// The lines of a text as views into it, cut as SplitLines cuts them (CR, LF or
+// CR LF end a line); no line is copied.
+std::vector<std::string_view> LineViews(std::string_view text) {
+  // One pass over the bytes: find_first_of with a set calls memchr once per
+  // byte and character of the set, which made this the history's slowest step.
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back(text.substr(start, at - start));
+    if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
-bool IsAnyStatusLine(const std::string& line) {
-  for (TUnitStatus status : {usUnknown, usThreat, usSecure, usSuspicious})
-    if (IsStatusLine(line, status)) return true;
-  return false;
+// The status of a block's status line ("Threat BHO"); -1 for any other line.
+int StatusOfLine(std::string_view line) {
+  for (int status = usUnknown; status <= usSuspicious; ++status) {
+    const std::string_view word = UnitStatusNames[status];
+    if (line.size() <= word.size() || line.substr(0, word.size()) != word || line[word.size()] != ' ') continue;
+    const std::string_view kind = line.substr(word.size() + 1);
+    for (const char* name : UnitKindNames)
+      if (kind == name) return status;
+  }
+  return -1;
 }
 
 // Walks the item blocks while their first lines are status lines.
-bool HasBlockWithStatus(const std::vector<std::string>& lines, TUnitStatus status) {
-  for (std::size_t at = kFirstBlockLine; at < lines.size() && IsAnyStatusLine(lines[at]); at += kBlockLines)
-    if (IsStatusLine(lines[at], status)) return true;
+bool HasBlockWithStatus(const std::vector<std::string_view>& lines, TUnitStatus wanted) {
+  for (std::size_t at = kFirstBlockLine; at < lines.size(); at += kBlockLines) {
+    const int status = StatusOfLine(lines[at]);
+    if (status < 0) break;
+    if (status == wanted) return true;
+  }
   return false;
 }
 
-char MarkerOf(const std::vector<std::string>& lines, std::string_view joined) {
-  if (joined.find(kMalwareWord) != std::string_view::npos || HasBlockWithStatus(lines, usThreat))
-    return kMarkerThreat;
-  if (joined.find(kSuspiciousWord) != std::string_view::npos) return kMarkerSuspicious;
+// The words are searched in the file's own text: joining its lines with CR LF
+// changes only line ends, and neither word holds a line-end character.
+bool Contains(std::string_view text, std::string_view word) {
+  return text.find(word) != std::string_view::npos;
+}
+
+char MarkerOf(const std::vector<std::string_view>& lines, std::string_view text) {
+  if (Contains(text, kMalwareWord) || HasBlockWithStatus(lines, usThreat)) return kMarkerThreat;
+  if (Contains(text, kSuspiciousWord)) return kMarkerSuspicious;
   return kMarkerClean;
 }
 
@@ -68,21 +91,18 @@ std::string CaptionOf(const std::string& path) {
 
 }  // namespace
 
-char HistoryMarker(std::string_view text) {
-  const std::vector<std::string> lines = SplitLines(text);
-  return MarkerOf(lines, JoinCrLf(lines));
-}
+char HistoryMarker(std::string_view text) { return MarkerOf(LineViews(text), text); }
 
 THistoryEntry HistoryEntryOf(const std::string& path, std::string_view text) {
   THistoryEntry entry;
   entry.Caption = CaptionOf(path);
   entry.Path = path;
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string_view> lines = LineViews(text);
   if (lines.size() > kShortLogLines) {
     entry.Application = lines[kApplicationLine];
     entry.Result = lines[kResultLine];
   }
-  entry.Marker = MarkerOf(lines, JoinCrLf(lines));
+  entry.Marker = MarkerOf(lines, text);
   return entry;
 }
 
