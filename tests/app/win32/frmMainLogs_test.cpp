@@ -4,6 +4,7 @@
 // user (HKEY_CURRENT_USER redirected) with its own program folder for "logs".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -318,4 +319,37 @@ TEST_F(MainLogsTest, EmptyOrMissingFolderGivesAnEmptyList) {
   form_->LoadHistory();
   EXPECT_EQ(History().lvHistory->Count(), 0);
   EXPECT_FALSE(History().actClearHistory.Enabled());
+}
+
+// A folder of a thousand logs: the list is built with one log shown, against
+// showing every log in turn as each new row is selected (timed in the same run).
+TEST_F(MainLogsTest, AThousandLogsListQuicklyWithOneLogShown) {
+  std::vector<std::string> blocks;
+  for (int i = 0; i < 20; ++i) {
+    for (const std::string& line : {std::string(i % 7 ? "Secure Startup" : "Threat Startup"),
+                                    "Item " + std::to_string(i), std::string("C:\\Tools\\tool.exe"),
+                                    std::string("A description of the item."), std::string()})
+      blocks.push_back(line);
+  }
+  const std::string text = LogWith(blocks);
+  constexpr int kLogs = 1000;
+  for (int i = 0; i < kLogs; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2008-01-%02d [%02d-%02d-%02d].log", 1 + i / 100, i % 24, i % 60, i % 37);
+    Put(name, text);
+  }
+  LARGE_INTEGER frequency, start, built, walked;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  form_->LoadHistory();
+  QueryPerformanceCounter(&built);
+  ASSERT_EQ(History().lvHistory->Count(), kLogs);
+  EXPECT_EQ(History().lvHistory->Selected(), kLogs - 1);
+  for (int row = 0; row < kLogs; ++row) History().lvHistorySelectItem(row, true);
+  QueryPerformanceCounter(&walked);
+  const double buildMs = 1000.0 * static_cast<double>(built.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const double walkMs = 1000.0 * static_cast<double>(walked.QuadPart - built.QuadPart) / static_cast<double>(frequency.QuadPart);
+  std::printf("history of %d logs: built in %.0f ms; showing every log in turn takes %.0f ms more (%.1fx)\n", kLogs,
+              buildMs, walkMs, walkMs / buildMs);
+  EXPECT_LT(buildMs, walkMs);
 }
