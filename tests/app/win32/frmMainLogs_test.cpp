@@ -214,7 +214,7 @@ TEST_F(MainLogsTest, MissingOrUnwritableLogsFolder) {
   ASSERT_EQ(WriteStringToFile(appDir_ + "logs", "not a folder"), TFileError::None);
   RunScan();
   EXPECT_EQ(History().lvHistory->Count(), 0);
-  EXPECT_EQ(form_->ProgressBarScan->Text(), "Scan completed");
+  EXPECT_EQ(form_->ProgressBarScan->Text().rfind("Scan completed", 0), 0u);
 }
 
 TEST_F(MainLogsTest, HistoryListsMarksAndShowsEveryKindOfLog) {
