@@ -21,6 +21,13 @@ display=()
 # The banner's icons: History at x 187-281, Settings at x 283-375.
 SCREENSHOT_WAIT=12 SCREENSHOT_CLICK="234 30" \
   "${display[@]}" "$root/scripts/screenshot.sh" "Nettlebane" "$outdir/Nettlebane-history.png" "$exe"
+# The Settings page with the proxy on, to show its fields: stored in the prefix
+# before the start, as the page would store them.
+settings='HKCU\Software\Nettlebane'
+"$root/scripts/wine-run.sh" reg add "$settings" /v UseProxy /t REG_DWORD /d 1 /f >/dev/null 2>&1
+"$root/scripts/wine-run.sh" reg add "$settings" /v ProxyAddr /t REG_SZ /d proxy.example.com /f >/dev/null 2>&1
+"$root/scripts/wine-run.sh" reg add "$settings" /v ProxyPort /t REG_SZ /d 3128 /f >/dev/null 2>&1
+"$WINESERVER" -k 2>/dev/null || true
 SCREENSHOT_WAIT=3 SCREENSHOT_CLICK="329 30" \
   "${display[@]}" "$root/scripts/screenshot.sh" "Nettlebane" "$outdir/Nettlebane-settings.png" "$exe"
 echo "Screenshots: $outdir/Nettlebane-history.png $outdir/Nettlebane-settings.png"

@@ -1,5 +1,7 @@
 #include "widgets/win32/uStdCtrls.h"
 
+#include "util/win32/uHandles.h"
+
 TCheckBox::TCheckBox(TControl* parent, const std::string& caption, bool checked) {
   CreateHandle(parent, "BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, caption);
   // The initial state is not a click.
@@ -24,5 +26,21 @@ TEdit::TEdit(TControl* parent, const std::string& text) {
 }
 
 TGroupBox::TGroupBox(TControl* parent, const std::string& caption) {
-  CreateHandle(parent, "BUTTON", WS_VISIBLE | BS_GROUPBOX | WS_CLIPSIBLINGS, 0, caption);
+  CreateHandle(parent, nullptr, WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, caption);
+}
+
+void TGroupBox::Paint(HDC dc, const RECT& client) {
+  FillBackground(dc, client);
+  const std::string caption = Text();
+  TSelectGuard font(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+  // The frame runs through the middle of the caption's line; the caption stands on a gap in it.
+  RECT frame = client;
+  frame.top += extent.cy / 2;
+  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  RECT text{8, 0, 8 + extent.cx + 4, extent.cy};
+  FillBackground(dc, text);
+  OffsetRect(&text, 2, 0);
+  PaintText(dc, text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }

@@ -26,8 +26,13 @@ public:
   explicit TEdit(TControl* parent, const std::string& text = {});
 };
 
-// A captioned frame around controls created as its children; hiding it hides them.
+// A captioned frame around controls created as its children; hiding it hides
+// them. Painted by the toolkit on its parent's colour: the system's group box
+// leaves its inside unpainted, so whatever was drawn there before shows through.
 class TGroupBox : public TControl {
 public:
   TGroupBox(TControl* parent, const std::string& caption);
+
+protected:
+  void Paint(HDC dc, const RECT& client) override;
 };
