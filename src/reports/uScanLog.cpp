@@ -1,6 +1,7 @@
 #include "reports/uScanLog.h"
 
 #include <algorithm>
+#include <random>
 
 #include "util/uUtils.h"
 
@@ -100,7 +101,9 @@ TLogWrite WriteScanLogFile(const std::string& folder, const std::string& baseNam
     write.Result = TLogWriteResult::NoFreeName;
     return write;
   }
-  const std::string temp = folder + kTempPrefix + baseName + kTempExtension;
+  // A random part keeps two program instances writing in the same second off each other's file.
+  const std::string temp =
+      folder + kTempPrefix + baseName + " " + std::to_string(std::random_device{}()) + kTempExtension;
   if (WriteStringToFile(temp, text) != TFileError::None || !MoveFileOver(temp, target)) {
     DeleteFileNamed(temp);  // a part written before the failure must not stay behind
     write.Result = TLogWriteResult::WriteFailed;

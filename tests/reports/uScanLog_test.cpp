@@ -162,8 +162,8 @@ TEST_F(ScanLogFileTest, GivesUpAfterTheLastNumberAndWhenNoFolderCanBeMade) {
 
 TEST_F(ScanLogFileTest, AFailedWriteLeavesNoFileUnderTheLogName) {
   std::filesystem::create_directories(Folder());
-  // The temporary name is a folder: writing it fails, and nothing appears as a log.
-  std::filesystem::create_directories(Folder() + "~s.tmp");
-  EXPECT_EQ(WriteScanLogFile(Folder(), "s", "x").Result, TLogWriteResult::WriteFailed);
-  EXPECT_FALSE(PathExists(Folder() + "s.log"));
+  // A name inside a folder that does not exist: the temporary file cannot be
+  // made, and nothing at all is left in the logs folder.
+  EXPECT_EQ(WriteScanLogFile(Folder(), "missing/s", "x").Result, TLogWriteResult::WriteFailed);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
