@@ -109,7 +109,7 @@ THistoryEntry HistoryEntryOf(const std::string& path, std::string_view text) {
 std::vector<THistoryEntry> LoadHistoryEntries(const std::string& folder) {
   std::vector<THistoryEntry> entries;
   for (const std::string& path : ListMatchingFiles(folder, kLogMask)) {
-    const TReadFileResult file = ReadFileToString(path);
+    const TReadFileResult file = ReadFileToString(path, kMaxLogBytes);
     // One unreadable log (locked, removed meanwhile, too large) must not hide the others.
     if (!file.ok()) continue;
     entries.push_back(HistoryEntryOf(path, file.data));

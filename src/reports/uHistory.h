@@ -3,6 +3,7 @@
 // two lines the history list shows and a marker that colours its row, and the
 // page that shows a log's text. Logs are read as untrusted text: item names in
 // them come from the inspected system.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@
 inline constexpr char kMarkerThreat = 'X';
 inline constexpr char kMarkerSuspicious = 'S';
 inline constexpr char kMarkerClean = 'L';
+
+// Largest log the history reads. A scan of ten thousand items writes about 2 MB;
+// a larger file in the folder is not one of ours, and reading it whole at every
+// start-up would only stall the window.
+inline constexpr std::size_t kMaxLogBytes = 16u * 1024u * 1024u;
 
 struct THistoryEntry {
   std::string Caption;      // the file name without ".log": the log's date and time

@@ -81,6 +81,7 @@ TEST(History, FolderListsReadableLogsInNameOrder) {
   WriteStringToFile(folder + "2008-03-07 [09-05-02].log", LogOf({{"Threat BHO", "n", "f", "d"}}));
   WriteStringToFile(folder + "2008-03-07 [09-05-03].log", Lines(3));
   WriteStringToFile(folder + "notes.txt", Lines(11));
+  WriteStringToFile(folder + "2008-01-01 [00-00-00].log", std::string(kMaxLogBytes + 1, 'x'));  // not one of ours
   const std::vector<THistoryEntry> entries = LoadHistoryEntries(folder);
   std::vector<std::string> captions;
   for (const THistoryEntry& e : entries) captions.push_back(e.Caption);

@@ -140,7 +140,7 @@ void THistoryPage::lvHistorySelectItem(int row, bool selected) {
   if (!selected) return;
   const THistoryEntry* entry = RowEntry(row);
   if (!entry || !FileExists(entry->Path)) return;  // removed since the list was built
-  const TReadFileResult file = ReadFileToString(entry->Path);
+  const TReadFileResult file = ReadFileToString(entry->Path, kMaxLogBytes);
   if (!file.ok()) return;  // unreadable now: the pane keeps what it showed
   ShowPane();
   LoadHtmlIntoBrowser(*EmbeddedWB1, HistoryLogHtml(file.data));
