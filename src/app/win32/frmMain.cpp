@@ -15,6 +15,7 @@
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
 #include "describe/uCommentsHtml.h"
+#include "describe/win32/frmDescription.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
@@ -99,6 +100,7 @@ TFormMain::TFormMain()
     : TForm({}, kMainClientWidth, kMainClientHeight),
       OpenUrl(ShellOpen),
       Clock(LocalClock),
+      ShowDescription([](TUnitInfo& item) { ::ShowDescription(item); }),
       OnThreatSound([this] { PlayThreatSound(); }),
       Confirm(ConfirmBox) {
   FormMain = this;
@@ -540,7 +542,6 @@ void TFormMain::ThreadFinished() {
   ScanDone = true;
   Scanning = false;
   finishedThread_ = std::move(ScanThread);
-  PostMessageA(Handle(), kReleaseThreadMessage, 0, 0);
   UpdateScanActions();
   if (Settings().AutoLog) SaveScanLog();
   if (MalwareCollector().Count() > 0 && ThreatCount > 0) {
@@ -553,6 +554,9 @@ void TFormMain::ThreadFinished() {
       }
     }
   }
+  // Posted last: the description window opened above runs a message loop of its
+  // own, and releasing the thread there would wait for this very handler.
+  PostMessageA(Handle(), kReleaseThreadMessage, 0, 0);
 }
 
 void TFormMain::PlayThreatSound() {
