@@ -26,6 +26,15 @@ inline constexpr std::chrono::milliseconds kHttpReceiveTimeout{30000};
 // body at a slow 100 KiB/s takes about eleven minutes.
 inline constexpr std::chrono::milliseconds kHttpRequestDeadline{15 * 60 * 1000};
 
+// The bounds of one request. The program always uses kHttpLimits; tests shorten them.
+struct THttpLimits {
+  std::chrono::milliseconds connectTimeout = kHttpConnectTimeout;
+  std::chrono::milliseconds receiveTimeout = kHttpReceiveTimeout;
+  std::chrono::milliseconds deadline = kHttpRequestDeadline;
+  std::size_t maxBodyBytes = kHttpMaxBodyBytes;
+};
+inline constexpr THttpLimits kHttpLimits{};
+
 // Error codes of a finished request besides the system's own (WinINet) codes.
 // Values in the range Windows leaves to applications (bit 29 set).
 enum THttpError : std::uint32_t {

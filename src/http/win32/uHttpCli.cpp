@@ -104,9 +104,9 @@ private:
 };
 
 THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, const THttpProxy& proxy,
-                TCancelState* cancel) {
+                const THttpLimits& limits, TCancelState* cancel) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + kHttpRequestDeadline;
+  const auto deadline = Clock::now() + limits.deadline;
   if (!IsWebAddress(startUrl)) return Failure(kHttpErrorBadAddress, "Not a web address");
   std::string proxyName;
   if (!ProxyName(proxy, proxyName)) return Failure(kHttpErrorBadProxy, "Invalid proxy port");
@@ -114,9 +114,9 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
   TInternetHandle root(InternetOpenA(kHttpAgent, proxyName.empty() ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PROXY,
                                      proxyName.empty() ? nullptr : proxyName.c_str(), nullptr, 0));
   if (!root) return SystemFailure();
-  if (!SetTimeout(root.get(), INTERNET_OPTION_CONNECT_TIMEOUT, kHttpConnectTimeout) ||
-      !SetTimeout(root.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kHttpReceiveTimeout) ||
-      !SetTimeout(root.get(), INTERNET_OPTION_SEND_TIMEOUT, kHttpReceiveTimeout)) {
+  if (!SetTimeout(root.get(), INTERNET_OPTION_CONNECT_TIMEOUT, limits.connectTimeout) ||
+      !SetTimeout(root.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.receiveTimeout) ||
+      !SetTimeout(root.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.receiveTimeout)) {
     return SystemFailure();
   }
   std::string headers = std::string("Accept: ") + kHttpAccept + "\r\n";
@@ -187,7 +187,7 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
     size = sizeof declared;
     if (HttpQueryInfoA(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &declared, &size,
                        nullptr) &&
-        declared > kHttpMaxBodyBytes) {
+        declared > limits.maxBodyBytes) {
       return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
     }
     char buffer[kReadChunk];
@@ -197,7 +197,7 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
       DWORD read = 0;
       if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return SystemFailure();
       if (read == 0) break;
-      if (read > kHttpMaxBodyBytes - result.body.size()) {
+      if (read > limits.maxBodyBytes - result.body.size()) {
         return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
       }
       result.body.append(buffer, read);
@@ -212,6 +212,7 @@ struct THttpCli::TWorker {
   std::string url;
   std::string acceptLanguage;
   THttpProxy proxy;
+  THttpLimits limits;
   HWND notify = nullptr;  // gets kRequestDoneMessage when the request ends; null for Get
   TCancelState cancel;
   THttpResult result;
@@ -219,14 +220,15 @@ struct THttpCli::TWorker {
 
   static DWORD WINAPI Main(LPVOID self) {
     auto* worker = static_cast<TWorker*>(self);
-    worker->result = Run(worker->url, worker->acceptLanguage, worker->proxy, &worker->cancel);
+    worker->result = Run(worker->url, worker->acceptLanguage, worker->proxy, worker->limits, &worker->cancel);
     if (worker->notify) PostMessageA(worker->notify, kRequestDoneMessage, 0, 0);
     return 0;
   }
 };
 
-THttpResult THttpCli::Execute(const std::string& url, const std::string& acceptLanguage) {
-  return Run(url, acceptLanguage, HttpProxy(), nullptr);
+THttpResult THttpCli::Execute(const std::string& url, const std::string& acceptLanguage,
+                              const THttpLimits& limits) {
+  return Run(url, acceptLanguage, HttpProxy(), limits, nullptr);
 }
 
 THttpCli::THttpCli() {
@@ -264,6 +266,7 @@ bool THttpCli::Start() {
   auto worker = std::make_unique<TWorker>();
   worker->url = URL;
   worker->acceptLanguage = AcceptLanguage;
+  worker->limits = Limits;
   // Read now, on the thread that owns the settings: the worker sees a copy.
   worker->proxy = HttpProxy();
   worker_ = std::move(worker);

@@ -40,6 +40,7 @@ public:
   // Sent as Accept-Language once not empty.
   std::string AcceptLanguage;
   THttpRequestDone OnRequestDone;
+  THttpLimits Limits = kHttpLimits;
 
   // Runs a GET of URL to its end while dispatching the thread's messages; the
   // error code (0 when an answer arrived). A WM_QUIT seen meanwhile is posted again.
@@ -59,7 +60,8 @@ public:
 
   // One request on the calling thread; what the worker runs. Public for the
   // tools and tests that need no message loop.
-  static THttpResult Execute(const std::string& url, const std::string& acceptLanguage);
+  static THttpResult Execute(const std::string& url, const std::string& acceptLanguage,
+                             const THttpLimits& limits = kHttpLimits);
 
 private:
   struct TWorker;
