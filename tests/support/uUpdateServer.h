@@ -22,9 +22,8 @@ public:
     dir_ = "Z:\\tmp\\" + tag + "\\";
     CreateDirectoryA(dir_.c_str(), nullptr);
     CreateDirectoryA((dir_ + "updates").c_str(), nullptr);
-    std::string script = std::string("Z:") + NB_SOURCE_DIR + "/tools/update-server/update_server.py";
-    for (char& c : script)
-      if (c == '/') c = '\\';
+    // Arguments reach the Linux program unchanged: Linux paths.
+    const std::string script = std::string(NB_SOURCE_DIR) + "/tools/update-server/update_server.py";
     std::string command = "Z:\\usr\\bin\\python3 " + script + " --quiet --port 0 --idle-exit 120 --root " +
                           unixDir_ + " --port-file " + unixDir_ + "/port --log " + unixDir_ + "/requests.log " +
                           extraArguments;

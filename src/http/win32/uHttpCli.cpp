@@ -149,6 +149,10 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
     TRequestSlot request(cancel, HttpOpenRequestA(connection.get(), "GET", object.c_str(), kHttpRequestVersion,
                                                   nullptr, nullptr, flags, 0));
     if (!request.get()) return SystemFailure();
+    // Set on the request too: some WinINet versions take the receive time-out
+    // only from the handle that reads.
+    SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.receiveTimeout);
+    SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.receiveTimeout);
     if (!proxy.UserName.empty()) {
       InternetSetOptionA(request.get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.UserName.c_str()),
                          static_cast<DWORD>(proxy.UserName.size() + 1));
