@@ -1,8 +1,12 @@
 // nbscan [--db-dir DIR] [--csv] [--no-wait]
+// nbscan --update [--server URL] [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed. Exit status: 0 nothing is a threat,
 // 1 at least one threat, 2 an error.
+// With --update it runs the window's signature update instead (version check,
+// list, downloads into "updates\" beside the program, merge) and prints its log
+// as text. Exit status: 0 the run completed (with or without new files), 2 an error.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -26,6 +30,8 @@
 #include "scan/uScanRules.h"
 #include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
+#include "update/win32/uHeadlessUpdate.h"
+#include "update/win32/uUpdateServerAddress.h"
 #include "util/win32/uProgram.h"
 
 namespace {
@@ -38,12 +44,18 @@ constexpr char kUsage[] =
     "usage: nbscan [--db-dir DIR] [--csv] [--no-wait]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
-    "  --no-wait     leave out the scan's fixed pauses\n";
+    "  --no-wait     leave out the scan's fixed pauses\n"
+    "       nbscan --update [--server URL] [--db-dir DIR]\n"
+    "  --update      update the signature databases instead of scanning (update files in\n"
+    "                DIR\\updates\\ with --db-dir, else beside the program)\n"
+    "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
 
 struct TOptions {
   std::string dbDir;
   bool csv = false;
   bool noWait = false;
+  bool update = false;
+  std::string server;
 };
 
 bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error) {
@@ -53,6 +65,14 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--update") {
+      options.update = true;
+    } else if (arg == "--server") {
+      if (i + 1 >= argc) {
+        error = "--server needs an address";
+        return false;
+      }
+      options.server = argv[++i];
     } else if (arg == "--db-dir") {
       if (i + 1 >= argc) {
         error = "--db-dir needs a directory";
@@ -105,6 +125,15 @@ int main(int argc, char** argv) {
     return kExitError;
   }
   LoadDatabases(dbDir);
+  if (options.update) {
+    // The update files go beside the databases they are for: the program's
+    // folder, or DIR with --db-dir (a copy can be updated on its own).
+    std::string updatesDir = dbDir;
+    if (updatesDir.back() != '\\' && updatesDir.back() != '/') updatesDir += '\\';
+    updatesDir += "updates\\";
+    const bool completed = RunHeadlessUpdate(UpdateServerAddress(options.server), updatesDir, stdout);
+    return completed ? kExitClean : kExitError;
+  }
 
   TWin32ScanSystem system;
   TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);

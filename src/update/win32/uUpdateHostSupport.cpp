@@ -1,0 +1,46 @@
+#include "update/win32/uUpdateHostSupport.h"
+
+#include <windows.h>
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "settings/uSettings.h"
+#include "util/uUtils.h"
+
+namespace {
+
+// Suffix of a download being written; no merge mask matches it.
+constexpr char kPartialSuffix[] = ".part";
+
+}  // namespace
+
+std::string NowDateTimeText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char date[128] = {};
+  char time[128] = {};
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, sizeof time);
+  return std::string(date) + " " + time;
+}
+
+TUpdateDates CurrentDatabaseDates() {
+  return {StartupDB.DateText(), BHODB.DateText(), ActiveXDB.DateText(), IEButtonDB.DateText(), ServiceDB.DateText()};
+}
+
+bool SaveUpdateFileIn(const std::string& updatesDir, const std::string& name, const std::string& bytes) {
+  // "Any missing parent folders": the program folder exists, so one level is enough.
+  CreateDirectoryA(updatesDir.c_str(), nullptr);
+  const std::string target = updatesDir + name;
+  const std::string partial = target + kPartialSuffix;
+  if (WriteStringToFile(partial, bytes) != TFileError::None || !MoveFileOver(partial, target)) {
+    DeleteFileNamed(partial);
+    return false;
+  }
+  return true;
+}
+
+void StoreLastCheckNow() { Settings().SetLastCheck(NowDateTime()); }
