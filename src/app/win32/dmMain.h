@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "http/win32/uHttpCli.h"
 #include "util/win32/uHandles.h"
 
 class TDataModuleMain {
@@ -11,10 +12,13 @@ public:
   TDataModuleMain();
   HIMAGELIST ilStatus() const noexcept { return ilStatus_.get(); }
   HIMAGELIST ilActions() const noexcept { return ilActions_.get(); }
+  // Shared by the version check and the file downloads.
+  THttpCli& HttpCli() noexcept { return httpCli_; }
 
 private:
   TImageListHandle ilStatus_;
   TImageListHandle ilActions_;
+  THttpCli httpCli_;
 };
 
 // The program's one data module, set by the program entry.

@@ -99,6 +99,9 @@ TFormMain::TFormMain()
 }
 
 TFormMain::~TFormMain() {
+  // A download still running must not complete into a window that is gone.
+  if (DataModuleMain) DataModuleMain->HttpCli().OnRequestDone = nullptr;
+  tMergeAfterScan.SetEnabled(false);
   StopScanAndWait();
   tStartup.SetEnabled(false);
   if (FormMain == this) FormMain = nullptr;
@@ -184,8 +187,7 @@ void TFormMain::CreateControls() {
   popList.AddAction(actRemoveCurent);
   LayoutScanPage();
 
-  WB = std::make_unique<THtmlView>(tabUpdate);
-  WB->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
+  CreateUpdatePage(bodyTop, bodyHeight);
 
   pnlHistoryDesc = std::make_unique<TPanel>(tabLogs);
   pnlHistoryDesc->SetBounds(0, bodyTop + bodyHeight / 2 + 3, kMainClientWidth, bodyHeight / 2 - 3);
@@ -376,11 +378,7 @@ void TFormMain::LoadDatabases() {
   IEButtonDB.LoadFromFile("dbase.nb5");
 }
 
-void TFormMain::ShowDatabaseInfo() {}
-
 void TFormMain::FillSettingsPage() {}
-
-void TFormMain::ShowLastCheck() {}
 
 void TFormMain::LoadHistory() {}
 
