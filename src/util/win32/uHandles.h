@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <wininet.h>
+#include <wincrypt.h>
 
 #include <utility>
 
@@ -91,6 +92,24 @@ struct ImageList {
   static HIMAGELIST Invalid() noexcept { return nullptr; }
   static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); }
 };
+struct CertStore {
+  static HCERTSTORE Invalid() noexcept { return nullptr; }
+  static void Close(HCERTSTORE h) noexcept { CertCloseStore(h, 0); }
+};
+struct CryptMsg {
+  static HCRYPTMSG Invalid() noexcept { return nullptr; }
+  static void Close(HCRYPTMSG h) noexcept { CryptMsgClose(h); }
+};
+struct CertContext {
+  static PCCERT_CONTEXT Invalid() noexcept { return nullptr; }
+  static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
+};
+
+// Memory the system allocated for the caller with LocalAlloc (data protection output).
+struct LocalMemory {
+  static HLOCAL Invalid() noexcept { return nullptr; }
+  static void Close(HLOCAL h) noexcept { LocalFree(h); }
+};
 
 }  // namespace handle_traits
 
@@ -108,6 +127,10 @@ using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
 using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
 using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
 using TImageListHandle = TUniqueHandle<HIMAGELIST, handle_traits::ImageList>;
+using TLocalMemory = TUniqueHandle<HLOCAL, handle_traits::LocalMemory>;
+using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
+using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
+using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;
 
 // Selects a GDI object into a DC for the lifetime of this guard.
 class TSelectGuard {
