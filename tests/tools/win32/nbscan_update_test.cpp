@@ -142,25 +142,31 @@ TEST_F(NbscanUpdateTest, AHostileListWritesNothingOutsideTheUpdatesFolder) {
 }
 
 TEST_F(NbscanUpdateTest, TheRegistryNamesTheServerAndTheCommandLineWins) {
-  TUpdateServer server;
-  ASSERT_TRUE(server.ok());
+  TUpdateServer fromRegistry;
+  TUpdateServer fromCommandLine("--fault updates.php=500");
+  ASSERT_TRUE(fromRegistry.ok() && fromCommandLine.ok());
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Nettlebane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                             nullptr),
             ERROR_SUCCESS);
   TRegKey settings(key);
-  const std::string address = server.Url();
+  const std::string address = fromRegistry.Url();
   RegSetValueExA(key, "UpdateServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()),
                  static_cast<DWORD>(address.size() + 1));
-  const TProcessResult fromRegistry = Plain(RunProcess("\"" + BuildPath("src/nbscan.exe") +
-                                                       "\" --update --db-dir \"" + dir_.substr(0, dir_.size() - 1) +
-                                                       "\""));
-  const TProcessResult overridden = Update("http://127.0.0.1:1/");
+  const TProcessResult registryRun = Plain(RunProcess("\"" + BuildPath("src/nbscan.exe") +
+                                                      "\" --update --db-dir \"" + dir_.substr(0, dir_.size() - 1) +
+                                                      "\""));
+  const std::size_t registryRequests = fromRegistry.Requests().size();
+  const TProcessResult overridden = Update(fromCommandLine.Url());
   RegDeleteValueA(key, "UpdateServer");
-  EXPECT_EQ(fromRegistry.exitCode, 0u) << fromRegistry.out;
-  EXPECT_NE(fromRegistry.out.find("Updates not found."), std::string::npos) << fromRegistry.out;
+  EXPECT_EQ(registryRun.exitCode, 0u) << registryRun.out;
+  EXPECT_NE(registryRun.out.find("Updates not found."), std::string::npos) << registryRun.out;
+  EXPECT_GT(registryRequests, 0u);
+  // --server wins over the registry: only that server was asked, and its error ends the run.
+  EXPECT_EQ(fromRegistry.Requests().size(), registryRequests);
   EXPECT_EQ(overridden.exitCode, 2u) << overridden.out;
-  EXPECT_NE(overridden.out.find("Error 0 : "), std::string::npos) << overridden.out;
+  EXPECT_NE(overridden.out.find("Error 500 : Internal Server Error"), std::string::npos) << overridden.out;
+  EXPECT_NE(fromCommandLine.Requests().find("GET /updates.php?"), std::string::npos);
 }
 
 }  // namespace
