@@ -4,6 +4,8 @@
 
 #include "db/uBaseDB.h"
 #include "db/win32/uDBAnsiText.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uRemovalRoutines.h"
 #include "util/uUtils.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uWideText.h"
@@ -30,5 +32,9 @@ void InitializeProgram() {
   // A malformed database line is reported in a modal box; loading goes on after it.
   SetDBMessageHook([](const std::string& text) {
     MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);
+  });
+  // The removal engine's one notice: a service that would not stop.
+  InstallRemovalRoutines(MalwareCollector(), [](const std::string& text) {
+    MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
   });
 }

@@ -56,3 +56,9 @@ bool DeleteRegValue(TRegRoot root, const std::string& subKey, const std::string&
 // that cannot be read or is missing), data of another type that fits raises
 // "Invalid data type for '%s'".
 std::uint32_t ReadRegInteger(HKEY key, const std::string& name);
+
+// Deletes the subkey `name` of an open key with its whole subtree, depth-first:
+// each key's subkeys before the key itself. True when the key itself was
+// deleted. The name must be one key's name: empty or holding a backslash, it
+// is refused (false), so a hostile name never reaches a parent or a sibling.
+bool DeleteRegKeyTree(HKEY parent, const std::string& name);

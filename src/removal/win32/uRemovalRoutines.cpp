@@ -1,0 +1,138 @@
+#include "removal/win32/uRemovalRoutines.h"
+
+#include <shellapi.h>
+
+#include "inventory/win32/uService.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uProcessControl.h"
+#include "util/uErrors.h"
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+constexpr char kRestartNotice[] = "Please restart your computer for applying changes.";
+
+std::string FileOutcome(TFileDeletion deletion) {
+  switch (deletion) {
+    case TFileDeletion::Deleted: return "removed, file deleted";
+    case TFileDeletion::AtRestart: return "removed, file deleted at restart";
+    case TFileDeletion::Failed: break;
+  }
+  return "not removed: the file could not be deleted";
+}
+
+bool FileIsThere(const std::string& fileName) {
+  return GetFileAttributesW(Utf8ToWide(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The engine's routines raise nothing through the window's handlers: a system
+// error inside a removal makes it fail, as an error raised on the way would.
+template <typename F>
+bool Guarded(std::string& outcome, F&& routine) {
+  try {
+    return routine();
+  } catch (const ENbError& error) {
+    outcome = std::string("not removed: ") + error.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+bool UnregisterServer(const std::string& fileName) {
+  // Quoted: unquoted, a path with a blank reaches the tool as two arguments.
+  const std::wstring parameters = L"-u /s \"" + Utf8ToWide(fileName) + L"\"";
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  run.lpVerb = L"open";
+  run.lpFile = L"regsvr32.exe";
+  run.lpParameters = parameters.c_str();
+  run.lpDirectory = L"";
+  run.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&run)) return false;
+  TKernelHandle process(run.hProcess);
+  if (!process) return true;  // started through another process: nothing to wait for
+  return WaitForSingleObject(process.get(), kUnregisterServerWaitMs) == WAIT_OBJECT_0;
+}
+
+TFileDeletion DeleteServerFile(const std::string& fileName) {
+  const std::wstring path = Utf8ToWide(fileName);
+  if (DeleteFileW(path.c_str()) || !FileIsThere(fileName)) return TFileDeletion::Deleted;
+  if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return TFileDeletion::AtRestart;
+  return TFileDeletion::Failed;
+}
+
+bool DeleteCLSIDKey(const std::string& classId) {
+  TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID");
+  if (!classes) return false;
+  return DeleteRegKeyTree(classes.get(), classId);
+}
+
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome) {
+  if (item.Kind != ukStartup) return false;
+  CloseProcessOfFile(item.FileName);  // what it started goes first; failures here do not stop the removal
+  TRegKey key = OpenRegKey(item.RootKey, item.RegKey);
+  if (!key) {
+    outcome = "not removed: its key is gone";
+    return false;
+  }
+  const LONG result = RegDeleteValueW(key.get(), Utf8ToWide(item.Name).c_str());
+  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
+  // A value that stays (no right to delete it) is not reported removed.
+  outcome = "not removed: the value could not be deleted";
+  return false;
+}
+
+bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome) {
+  if (item.Kind != ukActiveX) return false;
+  return Guarded(outcome, [&] {
+    if (!item.FileName.empty() && FileIsThere(item.FileName)) {
+      // The class registration goes with the server's own unregistration.
+      UnregisterServer(item.FileName);
+      const TFileDeletion deletion = DeleteServerFile(item.FileName);
+      outcome = FileOutcome(deletion);
+      return deletion != TFileDeletion::Failed;
+    }
+    const bool deleted = DeleteCLSIDKey(item.CLSID);
+    outcome = deleted ? "removed, class key deleted" : "not removed: no class key to delete";
+    return deleted;
+  });
+}
+
+bool RemoveBHOItem(TUnitInfo& item, std::string& outcome) {
+  if (item.Kind != ukBHO) return false;
+  return Guarded(outcome, [&] {
+    UnregisterServer(item.FileName);
+    const TFileDeletion deletion = DeleteServerFile(item.FileName);
+    outcome = FileOutcome(deletion);
+    return deletion != TFileDeletion::Failed;
+  });
+}
+
+bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalNotice& notice) {
+  if (item.Kind != ukService) return false;
+  const bool stopped = StopService("", item.Name);
+  DeleteServiceKey(item.Name);  // "Cannot create file ..." reaches the caller
+  if (!stopped) {
+    if (notice) notice(kRestartNotice);
+    outcome = "not removed: the service would not stop; its key is deleted";
+  }
+  return stopped;
+}
+
+void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalNotice notice) {
+  TMalwareCollector* engine = &collector;
+  collector.RemoveStartup = [engine](TUnitInfo& item) { return RemoveStartupItem(item, engine->LastOutcome); };
+  collector.RemoveActiveX = [engine](TUnitInfo& item) { return RemoveActiveXItem(item, engine->LastOutcome); };
+  collector.RemoveBHO = [engine](TUnitInfo& item) { return RemoveBHOItem(item, engine->LastOutcome); };
+  collector.RemoveService = [engine, notice](TUnitInfo& item) {
+    return RemoveServiceItem(item, engine->LastOutcome, notice);
+  };
+  collector.CloseBrowsers = [] { CloseBrowsers(); };
+  collector.CloseExplorer = [] { CloseExplorer(); };
+  collector.StartExplorer = [] { StartExplorer(); };
+}
