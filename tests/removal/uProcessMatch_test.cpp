@@ -23,8 +23,8 @@ TEST(ProcessMatch, OnlyTheSameFileNameMatchesCaseIgnored) {
       {"explorer.exe.exe", "EXPLORER.EXE", false},
       {"", "EXPLORER.EXE", false},
       {"C:\\dir\\", "", false},
-      {"\xC3\x89t\xC3\xA9.exe", "\xC3\x89T\xC3\xA9.EXE", false},  // only ASCII letters fold
-      {"\xC3\x89t\xC3\xA9.exe", "\xC3\x89T\xC3\xA9.exe", true},
+      {"\xC3\xA9t.exe", "\xC3\x89T.EXE", false},  // only ASCII letters fold: not e-acute
+      {"\xC3\x89t.exe", "\xC3\x89T.EXE", true},
   };
   for (const Case& c : cases) EXPECT_EQ(ProcessNameMatches(c.process, c.target), c.match) << c.process << " / " << c.target;
 }

@@ -5,6 +5,7 @@
 #include "inventory/win32/uService.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
+#include "removal/win32/uQuarantineStore.h"
 #include "util/uErrors.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
@@ -40,7 +41,35 @@ bool Guarded(std::string& outcome, F&& routine) {
   }
 }
 
+constexpr char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
+
+// Takes the quarantine copy a removal needs before it acts; true when there is
+// none to take or it was taken. On failure the outcome and the notice say why.
+template <typename F>
+bool Quarantined(const TRemovalContext& context, const char* removal, const TUnitInfo& item, std::string& outcome,
+                 F&& save) {
+  if (context.QuarantineDir.empty()) return true;
+  TQuarantineWriter writer(context.QuarantineDir, removal, item);
+  if (save(writer) && writer.Commit()) return true;
+  outcome = "not removed: no quarantine copy (" + writer.Error() + ")";
+  if (context.Notice)
+    context.Notice("\"" + item.Name + "\" was not removed: its quarantine copy could not be made (" + writer.Error() +
+                   ").");
+  return false;
+}
+
+// A server's file and class key; for a helper object also the key that hooks it into the browser.
+bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
+  return writer.SaveFile(item.FileName) &&
+         (!IsOneKeyName(item.CLSID) || writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) &&
+         (item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey));
+}
+
 }  // namespace
+
+bool IsOneKeyName(const std::string& classId) {
+  return !classId.empty() && classId.find('\\') == std::string::npos;
+}
 
 bool UnregisterServer(const std::string& fileName) {
   // Quoted: unquoted, a path with a blank reaches the tool as two arguments.
@@ -67,13 +96,18 @@ TFileDeletion DeleteServerFile(const std::string& fileName) {
 }
 
 bool DeleteCLSIDKey(const std::string& classId) {
+  if (!IsOneKeyName(classId)) return false;
   TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID");
   if (!classes) return false;
   return DeleteRegKeyTree(classes.get(), classId);
 }
 
-bool RemoveStartupItem(TUnitInfo& item, std::string& outcome) {
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukStartup) return false;
+  if (!Quarantined(context, "Startup", item, outcome, [&item](TQuarantineWriter& writer) {
+        return writer.SaveValue(item.RootKey, item.RegKey, item.Name);
+      }))
+    return false;
   CloseProcessOfFile(item.FileName);  // what it started goes first; failures here do not stop the removal
   TRegKey key = OpenRegKey(item.RootKey, item.RegKey);
   if (!key) {
@@ -87,9 +121,12 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome) {
   return false;
 }
 
-bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome) {
+bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukActiveX) return false;
   return Guarded(outcome, [&] {
+    if (!Quarantined(context, "ActiveX", item, outcome,
+                     [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
+      return false;
     if (!item.FileName.empty() && FileIsThere(item.FileName)) {
       // The class registration goes with the server's own unregistration.
       UnregisterServer(item.FileName);
@@ -103,9 +140,12 @@ bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome) {
   });
 }
 
-bool RemoveBHOItem(TUnitInfo& item, std::string& outcome) {
+bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukBHO) return false;
   return Guarded(outcome, [&] {
+    if (!Quarantined(context, "BHO", item, outcome,
+                     [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
+      return false;
     UnregisterServer(item.FileName);
     const TFileDeletion deletion = DeleteServerFile(item.FileName);
     outcome = FileOutcome(deletion);
@@ -113,24 +153,33 @@ bool RemoveBHOItem(TUnitInfo& item, std::string& outcome) {
   });
 }
 
-bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalNotice& notice) {
+bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukService) return false;
+  // The service's key holds its whole configuration.
+  if (!Quarantined(context, "Service", item, outcome, [&item](TQuarantineWriter& writer) {
+        return IsOneKeyName(item.Name) && writer.SaveKeyTree(kRegLocalMachine, kServicesKey + item.Name);
+      }))
+    return false;
   const bool stopped = StopService("", item.Name);
   DeleteServiceKey(item.Name);  // "Cannot create file ..." reaches the caller
   if (!stopped) {
-    if (notice) notice(kRestartNotice);
+    if (context.Notice) context.Notice(kRestartNotice);
     outcome = "not removed: the service would not stop; its key is deleted";
   }
   return stopped;
 }
 
-void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalNotice notice) {
+void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalContext context) {
   TMalwareCollector* engine = &collector;
-  collector.RemoveStartup = [engine](TUnitInfo& item) { return RemoveStartupItem(item, engine->LastOutcome); };
-  collector.RemoveActiveX = [engine](TUnitInfo& item) { return RemoveActiveXItem(item, engine->LastOutcome); };
-  collector.RemoveBHO = [engine](TUnitInfo& item) { return RemoveBHOItem(item, engine->LastOutcome); };
-  collector.RemoveService = [engine, notice](TUnitInfo& item) {
-    return RemoveServiceItem(item, engine->LastOutcome, notice);
+  collector.RemoveStartup = [engine, context](TUnitInfo& item) {
+    return RemoveStartupItem(item, engine->LastOutcome, context);
+  };
+  collector.RemoveActiveX = [engine, context](TUnitInfo& item) {
+    return RemoveActiveXItem(item, engine->LastOutcome, context);
+  };
+  collector.RemoveBHO = [engine, context](TUnitInfo& item) { return RemoveBHOItem(item, engine->LastOutcome, context); };
+  collector.RemoveService = [engine, context](TUnitInfo& item) {
+    return RemoveServiceItem(item, engine->LastOutcome, context);
   };
   collector.CloseBrowsers = [] { CloseBrowsers(); };
   collector.CloseExplorer = [] { CloseExplorer(); };

@@ -19,8 +19,19 @@ inline constexpr DWORD kUnregisterServerWaitMs = 30000;
 // for applying changes." when a service would not stop.
 using TRemovalNotice = std::function<void(const std::string& text)>;
 
+// What a removal needs beside the item: where it keeps its quarantine copies
+// (empty: none is taken) and how it tells the user something.
+struct TRemovalContext {
+  std::string QuarantineDir;
+  TRemovalNotice Notice;
+};
+
 // What became of a server file.
 enum class TFileDeletion { Deleted, AtRestart, Failed };
+
+// Whether a name read from the system names one registry key: not empty, no
+// backslash (which would reach a parent's or another key's subtree).
+bool IsOneKeyName(const std::string& name);
 
 // Runs the registration tool hidden to unregister the server file and waits
 // for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.
@@ -33,10 +44,14 @@ TFileDeletion DeleteServerFile(const std::string& fileName);
 bool DeleteCLSIDKey(const std::string& classId);
 
 // The removal of one item of each kind. `outcome` receives the row's few words.
-bool RemoveStartupItem(TUnitInfo& item, std::string& outcome);
-bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome);
-bool RemoveBHOItem(TUnitInfo& item, std::string& outcome);
-bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalNotice& notice);
+// With a quarantine folder, what the removal will destroy is saved there
+// first (the value; the server file and its class key, and the helper
+// object's key; the service's key); when that copy cannot be made the removal
+// does nothing, returns false and tells the user why.
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
 
 // Plugs the routines above and the process steps into the engine.
-void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalNotice notice);
+void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalContext context);

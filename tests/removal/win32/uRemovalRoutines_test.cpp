@@ -136,7 +136,7 @@ TEST(RemovalRoutines, ServerIsUnregisteredThroughTheToolThenDeleted) {
 
   struct Case {
     TUnitKind kind;
-    bool (*remove)(TUnitInfo&, std::string&);
+    bool (*remove)(TUnitInfo&, std::string&, const TRemovalContext&);
   };
   for (const Case& c : {Case{ukActiveX, RemoveActiveXItem}, Case{ukBHO, RemoveBHOItem}}) {
     if (!FileThere(server)) {
@@ -148,7 +148,7 @@ TEST(RemovalRoutines, ServerIsUnregisteredThroughTheToolThenDeleted) {
     item.CLSID = kServerClass;
     item.FileName = server;
     std::string outcome;
-    EXPECT_TRUE(c.remove(item, outcome)) << c.kind;
+    EXPECT_TRUE(c.remove(item, outcome, {})) << c.kind;
     EXPECT_EQ(outcome, "removed, file deleted");
     EXPECT_FALSE(FileThere(server));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey)) << "the server's own unregistration ran before the deletion";
@@ -218,7 +218,7 @@ TEST(RemovalRoutines, ServiceIsStoppedAndItsKeyDeleted) {
   item.Name = name;
   std::string outcome;
   std::vector<std::string> notices;
-  EXPECT_TRUE(RemoveServiceItem(item, outcome, [&notices](const std::string& text) { notices.push_back(text); }));
+  EXPECT_TRUE(RemoveServiceItem(item, outcome, {"", [&notices](const std::string& text) { notices.push_back(text); }}));
   EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_STOPPED));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\" + name));
   EXPECT_TRUE(notices.empty());
@@ -227,7 +227,7 @@ TEST(RemovalRoutines, ServiceIsStoppedAndItsKeyDeleted) {
 
 TEST(RemovalRoutines, TheEngineRunsTheInstalledRoutines) {
   TMalwareCollector engine;
-  InstallRemovalRoutines(engine, nullptr);
+  InstallRemovalRoutines(engine, {});
   const std::string id = "{" + Unique("NbTestEngineClass") + "}";
   ASSERT_TRUE(CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\X"));
   TUnitInfo item;
