@@ -1,8 +1,10 @@
-// nbscan [--db-dir DIR] [--csv] [--no-wait]
+// nbscan [--db-dir DIR] [--csv] [--no-wait] [--remove-threats] [--quarantine-dir DIR]
+// nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed. Exit status: 0 nothing is a threat,
-// 1 at least one threat, 2 an error.
+// 1 at least one threat, 2 an error (also a removal that was not done).
+// --remove-threats removes the threats after the scan, each quarantined first.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -23,6 +25,9 @@
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "nbscanRemoval.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uQuarantineStore.h"
 #include "reports/uScanTable.h"
 #include "scan/uScanRules.h"
 #include "scan/win32/uScanSystem.h"
@@ -40,12 +45,20 @@ constexpr char kUsage[] =
     "usage: nbscan [--db-dir DIR] [--csv] [--no-wait]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
-    "  --no-wait     leave out the scan's fixed pauses\n";
+    "  --no-wait     leave out the scan's fixed pauses\n"
+    "  --remove-threats      after the scan remove every threat, each quarantined first; one line per removal\n"
+    "  --quarantine-list     print the quarantine's entries, one a line, id first (no scan)\n"
+    "  --restore ID          put a quarantine entry back (no scan)\n"
+    "  --quarantine-dir DIR  the quarantine folder instead of quarantine\\ beside the program\n";
 
 struct TOptions {
   std::string dbDir;
   bool csv = false;
   bool noWait = false;
+  bool removeThreats = false;
+  bool quarantineList = false;
+  std::string restoreId;
+  std::string quarantineDir;
 };
 
 bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std::string& error) {
@@ -56,6 +69,18 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--remove-threats") {
+      options.removeThreats = true;
+    } else if (arg == "--quarantine-list") {
+      options.quarantineList = true;
+    } else if (arg == "--restore" || arg == "--quarantine-dir") {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      std::string& value = arg == "--restore" ? options.restoreId : options.quarantineDir;
+      value = argv[++i];
+      if (!value.empty() && value.back() == '"') value.pop_back();
     } else if (arg == "--db-dir") {
       if (i + 1 >= argc) {
         error = "--db-dir needs a directory";
@@ -103,6 +128,10 @@ int main() {
     std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), kUsage);
     return kExitError;
   }
+  std::string quarantineDir = options.quarantineDir.empty() ? ProgramQuarantineDir() : options.quarantineDir;
+  if (quarantineDir.back() != '\\' && quarantineDir.back() != '/') quarantineDir += '\\';
+  if (options.quarantineList) return ListQuarantineEntries(quarantineDir);
+  if (!options.restoreId.empty()) return RestoreQuarantineEntry(quarantineDir, options.restoreId);
   const std::string dbDir = options.dbDir.empty() ? ProgramDir() : options.dbDir;
   if (!IsDirectory(dbDir)) {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());
@@ -116,8 +145,10 @@ int main() {
   scan.SetFixedPauses(!options.noWait);
   std::vector<TScanRow> rows;
   bool threat = false;
+  TMalwareCollector found;
   scan.OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
+    found.AddItem(item);
     threat = threat || item.Status == usThreat;
   };
   scan.Resume();
@@ -130,5 +161,6 @@ int main() {
     std::fputs(FormatScanTable(rows).c_str(), stdout);
   }
   std::fflush(stdout);
+  if (options.removeThreats && !RemoveThreats(found, quarantineDir)) return kExitError;
   return threat ? kExitThreat : kExitClean;
 }
