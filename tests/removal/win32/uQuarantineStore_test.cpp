@@ -200,6 +200,37 @@ TEST_F(Quarantine, AServerComesBackRegisteredWithItsFile) {
   EXPECT_FALSE(FileExists(server));
 }
 
+TEST_F(Quarantine, AServiceKeyComesBackWithItsConfiguration) {
+  const std::string name = Unique("NbQuarantineSvc");
+  const std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+  const std::wstring image = Utf8ToWide("\"" + BuildPath("tests/inventory/nbtestsvc.exe") + "\" run");
+  TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(manager.valid());
+  TServiceHandle service(CreateServiceW(manager.get(), Utf8ToWide(name).c_str(), L"Nb quarantine test",
+                                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                        SERVICE_ERROR_IGNORE, image.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr));
+  ASSERT_TRUE(service.valid());
+  SetValue(HKEY_LOCAL_MACHINE, key + "\\Parameters", L"Setting", REG_MULTI_SZ, Wide(L"one") + Wide(L"") );
+  const TDump before = Dump(HKEY_LOCAL_MACHINE, key);
+  ASSERT_TRUE(before.count(L"\\Parameters"));
+
+  TUnitInfo item;
+  item.Kind = ukService;
+  item.Name = name;
+  std::string outcome;
+  EXPECT_TRUE(RemoveServiceItem(item, outcome, Context())) << outcome;  // stopped already: counts as stopped
+  EXPECT_TRUE(Dump(HKEY_LOCAL_MACHINE, key).empty());
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Removal, "Service");
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_EQ(Dump(HKEY_LOCAL_MACHINE, key), before);
+  DeleteService(service.get());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(key).c_str());
+}
+
 TEST_F(Quarantine, WithoutACopyNothingIsRemoved) {
   const std::string run = "Software\\NettlebaneTests\\" + Unique("QNoCopy");
   SetValue(HKEY_CURRENT_USER, run, L"Threat", REG_SZ, Wide(L"x.exe"));
