@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "db/uDBIndex.h"
+#include "util/uStoredText.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -14,18 +15,6 @@ namespace {
 TDBMessageHook& MessageHook() {
   static TDBMessageHook hook;
   return hook;
-}
-
-TDBTextDecoder& TextDecoder() {
-  static TDBTextDecoder decoder;
-  return decoder;
-}
-
-bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
@@ -98,17 +87,6 @@ TDBMessageHook SetDBMessageHook(TDBMessageHook hook) {
 
 void ShowDBMessage(const std::string& text) {
   if (MessageHook()) MessageHook()(text);
-}
-
-TDBTextDecoder SetDBTextDecoder(TDBTextDecoder decoder) {
-  TDBTextDecoder previous = std::move(TextDecoder());
-  TextDecoder() = std::move(decoder);
-  return previous;
-}
-
-std::string DecodeDBText(std::string_view line) {
-  if (!TextDecoder() || IsAscii(line)) return std::string(line);
-  return TextDecoder()(line);
 }
 
 bool IsContentFault(TContainerStatus status) {
@@ -247,8 +225,8 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string message;
     // Keys and texts become UTF-8 here, so lookups compare them with the
-    // names the system gives in UTF-8 too.
-    if (auto item = parse(static_cast<int>(i), DecodeDBText(lines[i]), message)) {
+    // names the system gives in UTF-8 too. Merging copies lines as stored.
+    if (auto item = parse(static_cast<int>(i), StoredTextToUtf8(lines[i]), message)) {
       FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
     } else if (!message.empty()) {
       ShowDBMessage(message);

@@ -61,18 +61,6 @@ using TDBMessageHook = std::function<void(const std::string& text)>;
 TDBMessageHook SetDBMessageHook(TDBMessageHook hook);
 void ShowDBMessage(const std::string& text);
 
-// How a record line of a container becomes the program's text (UTF-8). The
-// files hold single-byte text in the ANSI code page of the machine they are
-// read on; the Windows programs install that conversion at start-up. Lines of
-// plain ASCII are taken as they are without asking the hook. The default hook
-// (none) leaves every line as it is: the host build and the maintainer's tool
-// treat the bytes as UTF-8. Merging copies lines as stored and never converts.
-using TDBTextDecoder = std::function<std::string(std::string_view line)>;
-// Installs a decoder (an empty one restores the default) and returns the previous.
-TDBTextDecoder SetDBTextDecoder(TDBTextDecoder decoder);
-// The line as the program's text.
-std::string DecodeDBText(std::string_view line);
-
 // What became of one container file.
 enum class TContainerStatus {
   Ok,

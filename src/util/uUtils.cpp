@@ -240,3 +240,22 @@ char gDecimalSeparator = '.';
 
 char DecimalSeparator() { return gDecimalSeparator; }
 void SetDecimalSeparator(char separator) { gDecimalSeparator = separator; }
+
+bool CreateDirectories(const std::string& directory) {
+  return FileSystemCall([&] {
+    // A trailing separator makes some runtimes report an error for a folder they did create.
+    std::string text = directory;
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    const std::filesystem::path path = PathOfText(text);
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+  }, false);
+}
+
+bool PathExists(const std::string& path) {
+  return FileSystemCall([&] {
+    std::error_code ec;
+    return std::filesystem::exists(PathOfText(path), ec) && !ec;
+  }, false);
+}

@@ -1,8 +1,9 @@
-// nbscan [--db-dir DIR] [--csv] [--no-wait] [--remove-threats] [--quarantine-dir DIR]
+// nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]
 // nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
-// line per listed item, in the order listed. Exit status: 0 nothing is a threat,
+// line per listed item, in the order listed (or a JSON array of them), and with
+// --log writes the scan's log file into DIR as the window program does. Exit status: 0 nothing is a threat,
 // 1 at least one threat, 2 an error (also a removal that was not done).
 // --remove-threats removes the threats after the scan, each quarantined first.
 #include <windows.h>
@@ -20,7 +21,6 @@
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
-#include "db/win32/uDBAnsiText.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
@@ -28,10 +28,12 @@
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
+#include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
 #include "scan/uScanRules.h"
 #include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
+#include "update/win32/uAppInfo.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uWideText.h"
 
@@ -42,10 +44,12 @@ constexpr int kExitThreat = 1;
 constexpr int kExitError = 2;
 
 constexpr char kUsage[] =
-    "usage: nbscan [--db-dir DIR] [--csv] [--no-wait]\n"
+    "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
+    "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
     "  --no-wait     leave out the scan's fixed pauses\n"
+    "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
     "  --remove-threats      after the scan remove every threat, each quarantined first; one line per removal\n"
     "  --quarantine-list     print the quarantine's entries, one a line, id first (no scan)\n"
     "  --restore ID          put a quarantine entry back (no scan)\n"
@@ -59,7 +63,15 @@ struct TOptions {
   bool quarantineList = false;
   std::string restoreId;
   std::string quarantineDir;
+  bool json = false;
+  std::string logDir;
 };
+
+// "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
+std::string DirectoryArgument(std::string dir) {
+  if (!dir.empty() && dir.back() == '"') dir.pop_back();
+  return dir;
+}
 
 bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std::string& error) {
   const std::size_t argc = argv.size();
@@ -80,19 +92,33 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       }
       std::string& value = arg == "--restore" ? options.restoreId : options.quarantineDir;
       value = argv[++i];
-      if (!value.empty() && value.back() == '"') value.pop_back();
+      value = DirectoryArgument(value);
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--log") {
+      if (i + 1 >= argc) {
+        error = "--log needs a directory";
+        return false;
+      }
+      options.logDir = DirectoryArgument(argv[++i]);
     } else if (arg == "--db-dir") {
       if (i + 1 >= argc) {
         error = "--db-dir needs a directory";
         return false;
       }
-      options.dbDir = argv[++i];
-      // "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
-      if (!options.dbDir.empty() && options.dbDir.back() == '"') options.dbDir.pop_back();
+      options.dbDir = DirectoryArgument(argv[++i]);
     } else {
       error = "unknown argument '" + arg + "'";
       return false;
     }
+  }
+  if (options.csv && options.json) {
+    error = "--csv and --json exclude each other";
+    return false;
+  }
+  if (options.removeThreats && options.json) {
+    error = "--remove-threats and --json exclude each other";  // its lines would break the array
+    return false;
   }
   return true;
 }
@@ -104,7 +130,6 @@ bool IsDirectory(const std::string& path) {
 
 void LoadDatabases(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  UseAnsiDatabaseText();
   std::string current;
   SetDBMessageHook([&current](const std::string& text) {
     std::fprintf(stderr, "nbscan: %s: %s\n", current.c_str(), text.c_str());
@@ -119,9 +144,42 @@ void LoadDatabases(std::string dir) {
   SetDBMessageHook(nullptr);
 }
 
+// The program's title as the window program writes it: nbscan carries no version
+// information of its own, so it takes Nettlebane.exe's beside it.
+std::string AppTitle() {
+  std::string version = AppInfo().ProductVersion;
+  if (version.empty()) version = ReadAppInfo(ProgramDir() + "Nettlebane.exe").ProductVersion;
+  return "Nettlebane " + version;
+}
+
+TLogClock LocalClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+// Writes the log; false (with a message) when it could not be written.
+bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items) {
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  TScanLogHead head{AppTitle(),          BHODB.InfoText(),      ActiveXDB.InfoText(), StartupDB.InfoText(),
+                    IEButtonDB.InfoText(), ServiceDB.InfoText(), itemsScanned};
+  std::vector<TScanLogRow> rows;
+  for (const TUnitInfo& item : items) rows.push_back(ScanLogRowOf(item));
+  // The engine does not report the places it could not read yet: none are listed.
+  const TLogWrite write = WriteScanLogFile(dir, MakeLogFileName(LocalClock()), JoinLogLines(ScanLogLines(head, rows)));
+  if (write.Result != TLogWriteResult::Written) {
+    std::fprintf(stderr, "nbscan: cannot write a log into '%s'\n", dir.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "nbscan: log written to %s\n", write.Path.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main() {
+  // Database records and scan logs are ANSI text; the program holds UTF-8.
+  UseAnsiStoredText();
   TOptions options;
   std::string error;
   if (!ParseArguments(ProgramArguments(), options, error)) {
@@ -144,17 +202,29 @@ int main() {
   TThreadProcess scan({&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()}, rules);
   scan.SetFixedPauses(!options.noWait);
   std::vector<TScanRow> rows;
+  std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
+  std::string itemsScanned;
   bool threat = false;
   TMalwareCollector found;
   scan.OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
     found.AddItem(item);
+    items.push_back(item);
     threat = threat || item.Status == usThreat;
+  };
+  scan.OnProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t position) {
+    itemsScanned = "Items Scanned: " + std::to_string(static_cast<std::int64_t>(position) + 1);
   };
   scan.Resume();
   scan.WaitFor();
 
-  if (options.csv) {
+  const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items);
+
+  if (options.json) {
+    // Item texts are UTF-8 already, as JSON wants them.
+    _setmode(_fileno(stdout), _O_BINARY);  // LF line ends exactly
+    std::fputs(FormatScanJson(items).c_str(), stdout);
+  } else if (options.csv) {
     _setmode(_fileno(stdout), _O_BINARY);  // CSV line ends are CR LF exactly
     std::fputs(FormatScanCsv(rows).c_str(), stdout);
   } else {
@@ -162,5 +232,6 @@ int main() {
   }
   std::fflush(stdout);
   if (options.removeThreats && !RemoveThreats(found, quarantineDir)) return kExitError;
+  if (!logged) return kExitError;
   return threat ? kExitThreat : kExitClean;
 }

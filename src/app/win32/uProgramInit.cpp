@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "db/uBaseDB.h"
-#include "db/win32/uDBAnsiText.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
@@ -29,7 +28,8 @@ void InitializeProgram() {
   // the Run value at logon does not begin in the program's folder.
   SetCurrentDirToProgramDir();
   UseUserDecimalSeparator();
-  UseAnsiDatabaseText();
+  // Database records and scan logs are ANSI text; the program holds UTF-8.
+  UseAnsiStoredText();
   // A malformed database line is reported in a modal box; loading goes on after it.
   SetDBMessageHook([](const std::string& text) {
     MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);

@@ -114,8 +114,7 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
     outcome = "not removed: its key is gone";
     return false;
   }
-  const LONG result = RegDeleteValueW(key.get(), Utf8ToWide(item.Name).c_str());
-  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
+  if (DeleteRegValue(key.get(), item.Name)) return true;
   // A value that stays (no right to delete it) is not reported removed.
   outcome = "not removed: the value could not be deleted";
   return false;

@@ -105,6 +105,12 @@ struct CertContext {
   static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
 };
 
+// Memory the system allocated for the caller with LocalAlloc (data protection output).
+struct LocalMemory {
+  static HLOCAL Invalid() noexcept { return nullptr; }
+  static void Close(HLOCAL h) noexcept { LocalFree(h); }
+};
+
 }  // namespace handle_traits
 
 using TRegKey = TUniqueHandle<HKEY, handle_traits::RegKey>;
@@ -121,6 +127,7 @@ using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
 using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
 using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
 using TImageListHandle = TUniqueHandle<HIMAGELIST, handle_traits::ImageList>;
+using TLocalMemory = TUniqueHandle<HLOCAL, handle_traits::LocalMemory>;
 using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
 using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
 using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;

@@ -96,13 +96,6 @@ std::vector<std::string> RegSubKeyNames(HKEY key) {
   return names;
 }
 
-bool DeleteRegValue(TRegRoot root, const std::string& subKey, const std::string& name) {
-  TRegKey key = OpenRegKey(root, subKey);
-  if (!key) return false;
-  const LONG result = RegDeleteValueW(key.get(), Utf8ToWide(name).c_str());
-  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
-}
-
 bool RegValueExists(HKEY key, const std::string& name) {
   return RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
@@ -115,6 +108,57 @@ std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
   }
   if (type != REG_DWORD) throw ENbError(FormatError(kInvalidDataType, name));
   return value;
+}
+
+TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {
+  std::string_view path = subKey;
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(RootKeyToHKey(root), Utf8ToWide(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return TRegKey();
+  }
+  return TRegKey(key);
+}
+
+bool WriteRegString(HKEY key, const std::string& name, const std::string& value) {
+  // The stored size counts the terminating zero, as readers of REG_SZ expect.
+  const std::wstring wide = Utf8ToWide(value);
+  return RegSetValueExW(key, Utf8ToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                        static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value) {
+  const DWORD data = value;
+  return RegSetValueExW(key, Utf8ToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+         ERROR_SUCCESS;
+}
+
+bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::uint8_t>& data) {
+  return RegSetValueExW(key, Utf8ToWide(name).c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
+         ERROR_SUCCESS;
+}
+
+std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name) {
+  const std::wstring wideName = Utf8ToWide(name);
+  DWORD type = 0, size = 0;
+  LONG result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size);
+  if (result == ERROR_FILE_NOT_FOUND) return {};
+  if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
+  if (type != REG_BINARY) throw ENbError(FormatError(kInvalidDataType, name));
+  std::vector<std::uint8_t> data(size);
+  if (size > 0) {
+    result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, data.data(), &size);
+    if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
+    if (type != REG_BINARY) throw ENbError(FormatError(kInvalidDataType, name));
+    data.resize(size);
+  }
+  return data;
+}
+
+bool DeleteRegValue(HKEY key, const std::string& name) {
+  const LONG result = RegDeleteValueW(key, Utf8ToWide(name).c_str());
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
 bool DeleteRegKeyTree(HKEY parent, const std::string& name) {

@@ -46,16 +46,28 @@ bool RegValueExists(HKEY key, const std::string& name);
 // the value cannot be read.
 std::string ReadRegString(HKEY key, const std::string& name);
 
-// Deletes one value of root\subKey; true when the value is gone afterwards
-// (also when it was never there). The removal of a Run value acts on the name
-// exactly as it was read, whatever letters it holds.
-bool DeleteRegValue(TRegRoot root, const std::string& subKey, const std::string& name);
-
 // Reads a REG_DWORD value. The data must fit in four bytes before its type is
 // looked at: larger data raises "Failed to get data for '%s'" (as does a value
 // that cannot be read or is missing), data of another type that fits raises
 // "Invalid data type for '%s'".
 std::uint32_t ReadRegInteger(HKEY key, const std::string& name);
+
+// Opens a key, creating it and any missing parent first; empty when neither works.
+TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
+
+// Write one value; true on success.
+bool WriteRegString(HKEY key, const std::string& name, const std::string& value);
+bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value);
+bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::uint8_t>& data);
+
+// Reads a REG_BINARY value. A missing value reads as empty data. Raises ENbError
+// "Invalid data type for '%s'" for another type and "Failed to get data for
+// '%s'" when it cannot be read.
+std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
+
+// Deletes a value; true when it is absent afterwards (already absent included).
+// The name is taken exactly as listed, whatever letters it holds.
+bool DeleteRegValue(HKEY key, const std::string& name);
 
 // Deletes the subkey `name` of an open key with its whole subtree, depth-first:
 // each key's subkeys before the key itself. True when the key itself was

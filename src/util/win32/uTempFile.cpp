@@ -34,10 +34,6 @@ std::string DrawSystemTempName() {
   return WideToUtf8(name);
 }
 
-bool PathExists(const std::string& path) {
-  return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 }  // namespace
 
 std::string UniqueFileName(const std::function<std::string()>& draw, std::string_view extension) {

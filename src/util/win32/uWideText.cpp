@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "util/uStoredText.h"
 #include "util/uUtf8.h"
 
 namespace {
@@ -104,6 +105,11 @@ std::string Utf8ToAnsi(std::string_view text, bool* lossless) {
   // one (best fit) or the default; the round trip shows both.
   if (lossless) *lossless = !usedDefault && AnsiToWide(out) == wide;
   return out;
+}
+
+void UseAnsiStoredText() {
+  SetStoredTextCodec({[](std::string_view stored) { return AnsiToUtf8(stored); },
+                      [](std::string_view utf8) { return Utf8ToAnsi(utf8); }});
 }
 
 bool FitsAnsiCodePage(std::string_view text) {

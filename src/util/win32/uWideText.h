@@ -22,3 +22,7 @@ std::string Utf8ToAnsi(std::string_view text, bool* lossless = nullptr);
 
 // Whether the ANSI code page holds every character of the text.
 bool FitsAnsiCodePage(std::string_view text);
+
+// Makes the stored single-byte formats (database records, scan logs) read and
+// write the ANSI code page of this machine (see util/uStoredText.h).
+void UseAnsiStoredText();

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "db/uBaseDB.h"
-#include "db/win32/uDBAnsiText.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uRegistrySandbox.h"
@@ -22,6 +21,7 @@
 #include "scan/uScanRules.h"
 #include "scan/win32/uScanSystem.h"
 #include "support/uTestPaths.h"
+#include "util/uStoredText.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
 #include "util/win32/uWideText.h"
@@ -64,8 +64,8 @@ void LoadDB(TDB& db, const std::string& records, const std::string& fileName) {
 class NonAsciiNames : public ::testing::Test {
 protected:
   void SetUp() override {
-    previousDecoder_ = SetDBTextDecoder(nullptr);
-    UseAnsiDatabaseText();
+    previousCodec_ = SetStoredTextCodec({});
+    UseAnsiStoredText();
     ASSERT_EQ(GetACP(), 1252u) << "the cases are written for the code page Wine uses by default";
     base_ = GetTempDir() + "nb-names-" + Pid() + "\\";
     ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(base_).c_str(), nullptr));
@@ -82,13 +82,13 @@ protected:
       RemoveDirectoryW(Utf8ToWide(base_ + c.folder).c_str());
     }
     RemoveDirectoryW(Utf8ToWide(base_).c_str());
-    SetDBTextDecoder(previousDecoder_);
+    SetStoredTextCodec(previousCodec_);
   }
   std::string PathOf(const TNameCase& c) const { return base_ + c.folder + "\\" + c.file; }
   std::string DBFile(const char* extension) const { return base_ + "db" + extension; }
 
   std::string base_;
-  TDBTextDecoder previousDecoder_;
+  TStoredTextCodec previousCodec_;
 };
 
 }  // namespace

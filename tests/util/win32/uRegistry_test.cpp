@@ -7,6 +7,8 @@
 
 #include "util/win32/uWideText.h"
 
+#include "util/uErrors.h"
+
 TEST(RootKeyToHKey, StoredRootsBecomeThePredefinedKeys) {
   struct Case { TRegRoot root; HKEY expected; };
   const Case cases[] = {
@@ -72,10 +74,32 @@ TEST(RegistryNames, EveryNameIsListedReadAndDeletedAsItIs) {
   }
   for (const std::string& name : listed) {
     if (name == "????") continue;
-    EXPECT_TRUE(DeleteRegValue(kRegCurrentUser, subKey, name));
+    EXPECT_TRUE(DeleteRegValue(key.get(), name));
     EXPECT_FALSE(RegValueExists(key.get(), name));
   }
   EXPECT_EQ(RegValueNames(key.get()), std::vector<std::string>{"????"});
   key.reset();
   RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(subKey).c_str());
+}
+
+TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {
+  const std::string subKey = "Software\\NettlebaneTests\\Writers-" + std::to_string(GetCurrentProcessId());
+  TRegKey key = CreateRegKey(kRegCurrentUser, "\\" + subKey + "\\Deeper");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(WriteRegString(key.get(), "Text", "hello"));
+  EXPECT_TRUE(WriteRegInteger(key.get(), "Number", 7));
+  EXPECT_TRUE(WriteRegBinary(key.get(), "Bytes", {1, 0, 255}));
+  EXPECT_TRUE(WriteRegBinary(key.get(), "Empty", {}));
+  EXPECT_EQ(ReadRegString(key.get(), "Text"), "hello");
+  EXPECT_EQ(ReadRegInteger(key.get(), "Number"), 7u);
+  EXPECT_EQ(ReadRegBinary(key.get(), "Bytes"), (std::vector<std::uint8_t>{1, 0, 255}));
+  EXPECT_TRUE(ReadRegBinary(key.get(), "Empty").empty());
+  EXPECT_TRUE(ReadRegBinary(key.get(), "Missing").empty());
+  EXPECT_THROW(ReadRegBinary(key.get(), "Text"), ENbError);
+  EXPECT_THROW(ReadRegBinary(key.get(), "Number"), ENbError);
+  EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));
+  EXPECT_FALSE(RegValueExists(key.get(), "Text"));
+  EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));  // already absent
+  key.reset();
+  RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
 }
