@@ -165,6 +165,31 @@ TEST_F(ProcessControl, TheProcessOfAFileIsTheOneRunningFromItsFolder) {
   EXPECT_TRUE(copies_[4]->Running());
 }
 
+TEST(ProcessControlBrowsers, EveryBrowserEndsEachFollowedByItsPause) {
+  // Copies named as the browser, one in upper case; none of Wine's own runs in the test prefix.
+  const std::string folder = TempFolder("browsers");
+  std::vector<std::unique_ptr<TRunningCopy>> browsers;
+  for (const char* name : {"iexplore.exe", "IEXPLORE.EXE", "iexplore.exe"}) {
+    const std::string sub = folder + std::to_string(browsers.size()) + "\\";
+    CreateDirectoryW(Utf8ToWide(sub).c_str(), nullptr);
+    browsers.push_back(std::make_unique<TRunningCopy>(sub + name));
+    ASSERT_TRUE(browsers.back()->Started());
+  }
+  auto bystander = std::make_unique<TRunningCopy>(folder + "iexplore.exe.exe");
+  Sleep(300);
+  const ULONGLONG start = GetTickCount64();
+  CloseBrowsers();
+  EXPECT_GE(GetTickCount64() - start, 3 * kBrowserClosePauseMs - 50);  // tick granularity
+  for (const auto& browser : browsers) EXPECT_TRUE(browser->Ended()) << browser->Path();
+  EXPECT_TRUE(bystander->Running());
+  bystander.reset();
+  for (std::size_t i = 0; i < browsers.size(); ++i) {
+    browsers[i].reset();
+    RemoveDirectoryW(Utf8ToWide(folder + std::to_string(i)).c_str());
+  }
+  RemoveDirectoryW(Utf8ToWide(folder).c_str());
+}
+
 TEST_F(ProcessControl, KillProcessKeepsTheReasonItFailed) {
   TRunningCopy& copy = *copies_[3];
   EXPECT_TRUE(KillProcess(copy.Id()));
