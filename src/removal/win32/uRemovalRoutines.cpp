@@ -25,8 +25,15 @@ std::string FileOutcome(TFileDeletion deletion) {
   return "not removed: the file could not be deleted";
 }
 
+DWORD AttributesOf(const std::string& fileName) { return GetFileAttributesW(Utf8ToWide(fileName).c_str()); }
+
+// Anything of that name, a folder included: a name that stays is not deleted.
+bool NameIsThere(const std::string& fileName) { return AttributesOf(fileName) != INVALID_FILE_ATTRIBUTES; }
+
+// A file, not a folder: a class whose server path names a folder has no file to remove.
 bool FileIsThere(const std::string& fileName) {
-  return GetFileAttributesW(Utf8ToWide(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = AttributesOf(fileName);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The engine's routines raise nothing through the window's handlers: a system
@@ -90,7 +97,8 @@ bool UnregisterServer(const std::string& fileName) {
 
 TFileDeletion DeleteServerFile(const std::string& fileName) {
   const std::wstring path = Utf8ToWide(fileName);
-  if (DeleteFileW(path.c_str()) || !FileIsThere(fileName)) return TFileDeletion::Deleted;
+  if (DeleteFileW(path.c_str()) || !NameIsThere(fileName)) return TFileDeletion::Deleted;
+  if (!FileIsThere(fileName)) return TFileDeletion::Failed;  // a folder is never scheduled for deletion
   if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return TFileDeletion::AtRestart;
   return TFileDeletion::Failed;
 }

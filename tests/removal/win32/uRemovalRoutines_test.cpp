@@ -185,6 +185,16 @@ TEST(RemovalRoutines, AFileInUseIsDeletedAtRestartAndSaysSo) {
   held.reset();
   DeleteFileW(Utf8ToWide(file).c_str());
   EXPECT_EQ(DeleteServerFile(file), TFileDeletion::Deleted) << "a file already gone";
+
+  // A server path naming a folder: nothing is deleted or scheduled, the removal fails.
+  const std::string folder = TempPath(Unique("nbfolder.dll"));
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+  EXPECT_EQ(DeleteServerFile(folder), TFileDeletion::Failed);
+  item.FileName = folder;
+  EXPECT_FALSE(RemoveBHOItem(item, outcome));
+  EXPECT_EQ(outcome, "not removed: the file could not be deleted");
+  EXPECT_TRUE(FileThere(folder));
+  RemoveDirectoryW(Utf8ToWide(folder).c_str());
 }
 
 DWORD ServiceState(SC_HANDLE service) {
