@@ -33,10 +33,28 @@ inline TProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs
   }
   TKernelHandle process(info.hProcess), thread(info.hThread);
   writer.reset();  // only the child holds the write end now
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(reader.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) result.out.append(buffer, read);
-  WaitForSingleObject(process.get(), timeoutMs);
+  // The pipe's end of file cannot be waited for: a process the child starts
+  // inherits the write end (Wine's desktop process, started by the first program
+  // that needs it, lives until the prefix ends). So the output is drained while
+  // the child runs, and once it has ended, whatever is left is taken.
+  const auto drain = [&] {
+    char buffer[4096];
+    DWORD available = 0, read = 0;
+    while (PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(reader.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+      result.out.append(buffer, read);
+    }
+  };
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT) {
+    drain();
+    if (GetTickCount64() >= deadline) {
+      TerminateProcess(process.get(), 0xFFFFFFFF);
+      WaitForSingleObject(process.get(), 5000);
+      break;
+    }
+  }
+  drain();
   GetExitCodeProcess(process.get(), &result.exitCode);
   return result;
 }
