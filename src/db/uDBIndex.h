@@ -51,6 +51,10 @@ public:
 
 private:
   TRecordList records_;
+  // Parallel arrays in key order: the key (a view of the record's) and its
+  // record number. Searches read the keys in place, without following a
+  // pointer to each record.
+  std::vector<std::string_view> keys_;
   std::vector<std::uint32_t> order_;
 };
 
