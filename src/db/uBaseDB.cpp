@@ -260,7 +260,8 @@ TBaseDB::~TBaseDB() { ClearItems(); }
 void TBaseDB::LoadFromFile(const std::string& fileName) { FFileName = fileName; }
 
 void TBaseDB::Reload() {
-  for (auto& item : FList) FDetached.push_back(std::move(item));
+  if (!FRecords.empty()) FDetached.push_back(std::move(FRecords));
+  FRecords = {};
   FList.clear();
   DropIndexes();
   LoadFromFile(FFileName);
@@ -268,6 +269,7 @@ void TBaseDB::Reload() {
 
 void TBaseDB::ClearItems() {
   FList.clear();
+  FRecords = {};
   DropIndexes();
 }
 
@@ -276,6 +278,7 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   std::string records;
   std::size_t lineCount = 0;
   FLoadStatus = LoadContainerText(fileName, records, lineCount, FVersion);
+  FRecords.reserve(lineCount);
   FList.reserve(lineCount);
   // The indexes were dropped by ClearItems and are built after the last record.
   int lineNumber = 0;
@@ -286,7 +289,9 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
     // Keys and texts become UTF-8 here, so lookups compare them with the
     // names the system gives in UTF-8 too. Merging copies lines as stored.
     if (auto item = parse(lineNumber, StoredTextToUtf8(line, decoded), message)) {
-      FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
+      // At most one record per line: the block never grows past its reserve.
+      FRecords.push_back(std::move(*item));
+      FList.push_back(&FRecords.back());
     } else if (!message.empty()) {
       ShowDBMessage(message);
     }

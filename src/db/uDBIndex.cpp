@@ -70,10 +70,10 @@ PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
           best = entry.record;
         }
       }
-      if (best == 0) return records_[0].get();  // nothing can come earlier
+      if (best == 0) return records_[0];  // nothing can come earlier
     }
   }
-  return best == kNone ? nullptr : records_[best].get();
+  return best == kNone ? nullptr : records_[best];
 }
 
 namespace {

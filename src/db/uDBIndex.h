@@ -12,7 +12,7 @@
 
 #include "db/uBaseDB.h"
 
-using TRecordList = std::span<const std::unique_ptr<TVirusItem>>;
+using TRecordList = std::span<const PVirusItem>;
 
 // "The first record whose key occurs in the text". Every window of the text whose
 // length is the length of some key is hashed in constant time (rolling hash) and
@@ -47,7 +47,7 @@ public:
   std::span<const std::uint32_t> Equal(std::string_view key) const;
   // Record numbers whose key begins with the text, ordered by key then list order.
   std::span<const std::uint32_t> WithPrefix(std::string_view prefix) const;
-  PVirusItem Record(std::uint32_t index) const { return records_[index].get(); }
+  PVirusItem Record(std::uint32_t index) const { return records_[index]; }
 
 private:
   TRecordList records_;
