@@ -1,9 +1,13 @@
 // nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]
+// nbscan --update [--server URL] [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed (or a JSON array of them), and with
 // --log writes the scan's log file into DIR as the window program does. Exit status: 0 nothing is a threat,
 // 1 at least one threat, 2 an error.
+// With --update it runs the window's signature update instead (version check,
+// list, downloads into "updates\" beside the program, merge) and prints its log
+// as text. Exit status: 0 the run completed (with or without new files), 2 an error.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -29,6 +33,8 @@
 #include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
 #include "update/win32/uAppInfo.h"
+#include "update/win32/uHeadlessUpdate.h"
+#include "update/win32/uUpdateServerAddress.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uWideText.h"
 
@@ -44,7 +50,11 @@ constexpr char kUsage[] =
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
     "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
     "  --no-wait     leave out the scan's fixed pauses\n"
-    "  --log DIR     also write the scan's log file into DIR (created when missing)\n";
+    "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
+    "       nbscan --update [--server URL] [--db-dir DIR]\n"
+    "  --update      update the signature databases instead of scanning (update files in\n"
+    "                DIR\\updates\\ with --db-dir, else beside the program)\n"
+    "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
 
 struct TOptions {
   std::string dbDir;
@@ -52,6 +62,8 @@ struct TOptions {
   bool noWait = false;
   bool json = false;
   std::string logDir;
+  bool update = false;
+  std::string server;
 };
 
 // "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
@@ -68,6 +80,14 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--update") {
+      options.update = true;
+    } else if (arg == "--server") {
+      if (i + 1 >= argc) {
+        error = "--server needs an address";
+        return false;
+      }
+      options.server = argv[++i];
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--log") {
@@ -163,6 +183,15 @@ int main() {
     return kExitError;
   }
   LoadDatabases(dbDir);
+  if (options.update) {
+    // The update files go beside the databases they are for: the program's
+    // folder, or DIR with --db-dir (a copy can be updated on its own).
+    std::string updatesDir = dbDir;
+    if (updatesDir.back() != '\\' && updatesDir.back() != '/') updatesDir += '\\';
+    updatesDir += "updates\\";
+    const bool completed = RunHeadlessUpdate(UpdateServerAddress(options.server), updatesDir, stdout);
+    return completed ? kExitClean : kExitError;
+  }
 
   TWin32ScanSystem system;
   TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);

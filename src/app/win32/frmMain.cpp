@@ -111,6 +111,9 @@ TFormMain::TFormMain()
 }
 
 TFormMain::~TFormMain() {
+  // A download still running must not complete into a window that is gone.
+  if (DataModuleMain) DataModuleMain->HttpCli().OnRequestDone = nullptr;
+  tMergeAfterScan.SetEnabled(false);
   StopScanAndWait();
   tStartup.SetEnabled(false);
   if (FormMain == this) FormMain = nullptr;
@@ -200,8 +203,7 @@ void TFormMain::CreateControls() {
   popList.AddAction(actRemoveCurent);
   LayoutScanPage();
 
-  WB = std::make_unique<THtmlView>(tabUpdate);
-  WB->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
+  CreateUpdatePage(bodyTop, bodyHeight);
 
   HistoryPage = std::make_unique<THistoryPage>(*tabLogs, *this, bodyTop, pagesHeight);
   SettingsPage = std::make_unique<TSettingsPage>(*tabSettings, kPageHeaderHeight);
@@ -393,11 +395,7 @@ void TFormMain::LoadDatabases() {
   IEButtonDB.LoadFromFile("dbase.nb5");
 }
 
-void TFormMain::ShowDatabaseInfo() {}
-
 void TFormMain::FillSettingsPage() { SettingsPage->Fill(); }
-
-void TFormMain::ShowLastCheck() {}
 
 void TFormMain::LoadHistory() { HistoryPage->LoadHistory(AppDir); }
 
