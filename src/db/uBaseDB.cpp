@@ -279,8 +279,9 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   std::string records;
   std::size_t lineCount = 0;
   FLoadStatus = LoadContainerText(fileName, records, lineCount, FVersion);
-  FRecords.reserve(lineCount);
-  FList.reserve(lineCount);
+  // One record at most per non-empty line, and a non-empty line takes two bytes
+  // or more with its terminator: a text of empty lines reserves little.
+  FRecords.reserve(std::min(lineCount, records.size() / 2 + 1));
   // The indexes were dropped by ClearItems and are built after the last record.
   int lineNumber = 0;
   std::string message;
@@ -290,14 +291,15 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
     // Keys and texts become UTF-8 here, so lookups compare them with the
     // names the system gives in UTF-8 too. Merging copies lines as stored.
     if (auto item = parse(lineNumber, StoredTextToUtf8(line, decoded), message)) {
-      // At most one record per line: the block never grows past its reserve.
       FRecords.push_back(std::move(*item));
-      FList.push_back(&FRecords.back());
     } else if (!message.empty()) {
       ShowDBMessage(message);
     }
     ++lineNumber;
   });
+  // Pointers only once the block is complete: it may have grown until now.
+  FList.reserve(FRecords.size());
+  for (const TVirusItem& record : FRecords) FList.push_back(&record);
 }
 
 void TBaseDB::DropIndexes() {

@@ -41,8 +41,8 @@ inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
 // Most lines a container may hold. Databases hold about a hundred thousand
-// records; every line costs a string object, so this bounds what a hostile
-// "DB" entry of newlines (cheap to compress) can make the loader allocate.
+// records; every line may cost a record, so this bounds what a hostile "DB"
+// entry of short lines (cheap to compress) can make the loader allocate.
 inline constexpr std::size_t kMaxDBLines = 1000000;
 
 inline constexpr char kDBRecordsEntry[] = "DB";
@@ -172,9 +172,8 @@ private:
   struct TLookupIndexes;
   void DropIndexes();
 
-  // The records of the current load in one block, reserved once for one
-  // record per line so that it never grows (and never moves a record), and
-  // the list of them in load order.
+  // The records of the current load in one block, complete before the list of
+  // them (in load order) is made and never changed after, so no record moves.
   std::vector<TVirusItem> FRecords;
   std::vector<PVirusItem> FList;
   // Record blocks of earlier loads, kept alive for callers that still hold
