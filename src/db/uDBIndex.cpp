@@ -29,6 +29,7 @@ void TKeyOccurrenceIndex::Build(TRecordList records) {
   entries_.clear();
   heads_.clear();
   heads_.reserve(records.size());
+  filter_.assign(kFilterBits / 64, 0);
   for (std::uint32_t i = 0; i < records.size(); ++i) {
     const std::string_view key = records[i]->Key;
     if (key.empty()) continue;  // an empty key occurs nowhere
@@ -39,6 +40,8 @@ void TKeyOccurrenceIndex::Build(TRecordList records) {
       seen = entries_[e].key == key;  // a later duplicate never wins a first-match lookup
     }
     if (seen) continue;
+    const std::size_t bit = FilterBit(bucket);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     entries_.push_back(Entry{key, i, head->second});
     head->second = static_cast<std::uint32_t>(entries_.size() - 1);
     lengths_.push_back(key.size());
@@ -61,7 +64,10 @@ PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
     if (length > n) break;
     for (std::size_t start = 0; start + length <= n; ++start) {
       const std::uint64_t hash = prefix[start + length] - prefix[start] * power[length];
-      const auto head = heads_.find(BucketOf(hash, length));
+      const std::uint64_t bucket = BucketOf(hash, length);
+      const std::size_t bit = FilterBit(bucket);
+      if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) continue;
+      const auto head = heads_.find(bucket);
       if (head == heads_.end()) continue;
       for (std::uint32_t e = head->second; e != kNone; e = entries_[e].next) {
         const Entry& entry = entries_[e];

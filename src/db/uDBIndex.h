@@ -35,6 +35,15 @@ private:
   std::vector<std::size_t> lengths_;  // distinct key lengths, ascending
   std::vector<Entry> entries_;
   std::unordered_map<std::uint64_t, std::uint32_t> heads_;
+  // One bit per bucket hash (FilterBit): a window whose bit is clear holds no
+  // key, and most windows are turned away here without a map lookup. 2^22 bits
+  // (512 KiB) leave about 2% of them set at a hundred thousand keys.
+  static constexpr unsigned kFilterShift = 22;
+  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
+  static std::size_t FilterBit(std::uint64_t bucket) {
+    return static_cast<std::size_t>((bucket * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
+  }
+  std::vector<std::uint64_t> filter_;
 };
 
 // Keys sorted with their record numbers: the records of one key, or of all keys
