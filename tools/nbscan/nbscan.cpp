@@ -1,10 +1,12 @@
-// nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]
+// nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]
+// nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]
 // nbscan --update [--server URL] [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed (or a JSON array of them), and with
 // --log writes the scan's log file into DIR as the window program does. Exit status: 0 nothing is a threat,
-// 1 at least one threat, 2 an error.
+// 1 at least one threat, 2 an error (also a removal that was not done).
+// --remove-threats removes the threats after the scan, each quarantined first.
 // With --update it runs the window's signature update instead (version check,
 // list, downloads into "updates\" beside the program, merge) and prints its log
 // as text. Exit status: 0 the run completed (with or without new files), 2 an error.
@@ -27,6 +29,9 @@
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "nbscanRemoval.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uQuarantineStore.h"
 #include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
 #include "scan/uScanRules.h"
@@ -45,12 +50,17 @@ constexpr int kExitThreat = 1;
 constexpr int kExitError = 2;
 
 constexpr char kUsage[] =
-    "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]\n"
+    "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]\n"
+    "       nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
     "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
     "  --no-wait     leave out the scan's fixed pauses\n"
     "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
+    "  --remove-threats      after the scan remove every threat, each quarantined first; one line per removal\n"
+    "  --quarantine-list     print the quarantine's entries, one a line, id first (no scan)\n"
+    "  --restore ID          put a quarantine entry back (no scan)\n"
+    "  --quarantine-dir DIR  the quarantine folder instead of quarantine\\ beside the program\n"
     "       nbscan --update [--server URL] [--db-dir DIR]\n"
     "  --update      update the signature databases instead of scanning (update files in\n"
     "                DIR\\updates\\ with --db-dir, else beside the program)\n"
@@ -60,6 +70,10 @@ struct TOptions {
   std::string dbDir;
   bool csv = false;
   bool noWait = false;
+  bool removeThreats = false;
+  bool quarantineList = false;
+  std::string restoreId;
+  std::string quarantineDir;
   bool json = false;
   std::string logDir;
   bool update = false;
@@ -80,6 +94,18 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--remove-threats") {
+      options.removeThreats = true;
+    } else if (arg == "--quarantine-list") {
+      options.quarantineList = true;
+    } else if (arg == "--restore" || arg == "--quarantine-dir") {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      std::string& value = arg == "--restore" ? options.restoreId : options.quarantineDir;
+      value = argv[++i];
+      value = DirectoryArgument(value);
     } else if (arg == "--update") {
       options.update = true;
     } else if (arg == "--server") {
@@ -109,6 +135,10 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
   }
   if (options.csv && options.json) {
     error = "--csv and --json exclude each other";
+    return false;
+  }
+  if (options.removeThreats && options.json) {
+    error = "--remove-threats and --json exclude each other";  // its lines would break the array
     return false;
   }
   return true;
@@ -177,6 +207,10 @@ int main() {
     std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), kUsage);
     return kExitError;
   }
+  std::string quarantineDir = options.quarantineDir.empty() ? ProgramQuarantineDir() : options.quarantineDir;
+  if (quarantineDir.back() != '\\' && quarantineDir.back() != '/') quarantineDir += '\\';
+  if (options.quarantineList) return ListQuarantineEntries(quarantineDir);
+  if (!options.restoreId.empty()) return RestoreQuarantineEntry(quarantineDir, options.restoreId);
   const std::string dbDir = options.dbDir.empty() ? ProgramDir() : options.dbDir;
   if (!IsDirectory(dbDir)) {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());
@@ -201,8 +235,10 @@ int main() {
   std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
   std::string itemsScanned;
   bool threat = false;
+  TMalwareCollector found;
   scan.OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
+    found.AddItem(item);
     items.push_back(item);
     threat = threat || item.Status == usThreat;
   };
@@ -225,6 +261,7 @@ int main() {
     std::fputs(FormatScanTable(rows).c_str(), stdout);
   }
   std::fflush(stdout);
+  if (options.removeThreats && !RemoveThreats(found, quarantineDir)) return kExitError;
   if (!logged) return kExitError;
   return threat ? kExitThreat : kExitClean;
 }

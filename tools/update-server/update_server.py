@@ -34,6 +34,7 @@ For tests it records and misbehaves on demand:
   --proxy-auth USER:PASS  as a proxy, ask for these Basic credentials (407)
   --idle-exit SECONDS   end after that long without a request (a test that dies
                         leaves no server behind)
+  --quiet               print nothing and close the standard streams at once
 
 A request whose line holds an absolute address (GET http://host:port/path) is
 forwarded to that address: the server is then a proxy, which the log shows.
@@ -310,6 +311,14 @@ def main(argv=None):
     parser.add_argument("--idle-exit", type=float, default=0)
     parser.add_argument("--quiet", action="store_true")
     options = parser.parse_args(argv)
+    if options.quiet:
+        # Let go of the inherited standard streams: started from a Windows test under
+        # Wine, they are the test runner's pipe, which it waits on until every holder
+        # has exited, so a lingering server would hold the test open.
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
+        os.close(devnull)
 
     server = Server((options.host, options.port), options)
     port = server.server_address[1]

@@ -8,6 +8,7 @@
 
 #include "app/uTopMenu.h"
 #include "app/uVendor.h"
+#include "app/win32/frmQuarantine.h"
 #include "app/win32/uBanner.h"
 #include "db/uActiveXDB.h"
 #include "db/uBHODB.h"
@@ -201,6 +202,8 @@ void TFormMain::CreateControls() {
   popList.AddAction(actShow, true);
   popList.AddSeparator();
   popList.AddAction(actRemoveCurent);
+  popList.AddSeparator();
+  popList.AddAction(actQuarantine);
   LayoutScanPage();
 
   CreateUpdatePage(bodyTop, bodyHeight);
@@ -238,12 +241,14 @@ void TFormMain::CreateControls() {
   };
   actShow.OnExecute = [this](TAction&) { actShowExecute(); };
   actRemoveCurent.OnExecute = [this](TAction&) { actRemoveCurentExecute(); };
+  actQuarantine.OnExecute = [this](TAction&) { ShowQuarantine(Handle()); };
   actExit.OnExecute = [this](TAction&) { Close(); };
   // The three scan-state actions are judged together, from one state.
   actStartScan.OnUpdate = [this](TAction&) { UpdateScanActions(); };
   actShow.OnUpdate = [this](TAction& action) { action.SetEnabled(lvMalware->Selected() >= 0); };
   actRemoveCurent.OnUpdate = [this](TAction& action) { action.SetEnabled(lvMalware->Selected() >= 0); };
-  for (TAction* action : {&actStartScan, &actPauseScan, &actRemove, &actShow, &actRemoveCurent, &actExit, &actUpdate})
+  for (TAction* action : {&actStartScan, &actPauseScan, &actRemove, &actShow, &actRemoveCurent, &actQuarantine,
+                          &actExit, &actUpdate})
     ActionList.Add(*action);
   UpdateScanActions();
 }

@@ -109,6 +109,7 @@ public:
   TAction actRemove{"&Remove All Threats"};
   TAction actShow{"&Show..."};
   TAction actRemoveCurent{"&Remove"};
+  TAction actQuarantine{"&Quarantine..."};
   TAction actExit{"E&xit"};
   TAction actUpdate{"Check Updates Now!"};
 

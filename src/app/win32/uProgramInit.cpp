@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include "db/uBaseDB.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uQuarantineStore.h"
+#include "removal/win32/uRemovalRoutines.h"
 #include "util/uUtils.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uWideText.h"
@@ -31,4 +34,10 @@ void InitializeProgram() {
   SetDBMessageHook([](const std::string& text) {
     MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);
   });
+  // The removal engine's notices (a service that would not stop, a quarantine
+  // copy that could not be made) and its quarantine beside the program.
+  InstallRemovalRoutines(MalwareCollector(), {ProgramQuarantineDir(), [](const std::string& text) {
+                           MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"Information",
+                                       MB_OK | MB_ICONINFORMATION);
+                         }});
 }

@@ -160,3 +160,14 @@ bool DeleteRegValue(HKEY key, const std::string& name) {
   const LONG result = RegDeleteValueW(key, Utf8ToWide(name).c_str());
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
+
+bool DeleteRegKeyTree(HKEY parent, const std::string& name) {
+  if (name.empty() || name.find('\\') != std::string::npos) return false;
+  {
+    TRegKey key = OpenRegSubKey(parent, name);
+    // The registry nests at most 512 levels deep, which bounds this recursion.
+    if (key)
+      for (const std::string& child : RegSubKeyNames(key.get())) DeleteRegKeyTree(key.get(), child);
+  }  // closed before its own deletion
+  return RegDeleteKeyW(parent, Utf8ToWide(name).c_str()) == ERROR_SUCCESS;
+}

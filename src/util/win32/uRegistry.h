@@ -68,3 +68,9 @@ std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
 // Deletes a value; true when it is absent afterwards (already absent included).
 // The name is taken exactly as listed, whatever letters it holds.
 bool DeleteRegValue(HKEY key, const std::string& name);
+
+// Deletes the subkey `name` of an open key with its whole subtree, depth-first:
+// each key's subkeys before the key itself. True when the key itself was
+// deleted. The name must be one key's name: empty or holding a backslash, it
+// is refused (false), so a hostile name never reaches a parent or a sibling.
+bool DeleteRegKeyTree(HKEY parent, const std::string& name);

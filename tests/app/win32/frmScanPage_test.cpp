@@ -354,10 +354,11 @@ TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   EXPECT_TRUE(questions_.empty());
   Application().Idle();
   EXPECT_FALSE(form_->actShow.Enabled());
-  // The popup menu: Show in bold, a separator, Remove; both greyed without a selection.
+  // The popup menu: Show in bold, a separator, Remove; both greyed without a
+  // selection; then a separator and Quarantine..., always there.
   HMENU menu = form_->popList.Handle();
   form_->popList.Refresh();
-  ASSERT_EQ(GetMenuItemCount(menu), 3);
+  ASSERT_EQ(GetMenuItemCount(menu), 5);
   EXPECT_EQ(GetMenuDefaultItem(menu, TRUE, GMDI_USEDISABLED), 0u);
   EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
   char caption[32] = {};
@@ -365,6 +366,10 @@ TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   EXPECT_STREQ(caption, "&Remove");
   EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
   EXPECT_TRUE(GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(GetMenuState(menu, 3, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  GetMenuStringA(menu, 4, caption, sizeof caption, MF_BYPOSITION);
+  EXPECT_STREQ(caption, "&Quarantine...");
+  EXPECT_FALSE(GetMenuState(menu, 4, MF_BYPOSITION) & MF_GRAYED);
   EXPECT_FALSE(form_->actRemove.Visible());
   EXPECT_FALSE(form_->actPauseScan.Visible());
   EXPECT_EQ(form_->btnStartScan->Text(), "&Start Scan");

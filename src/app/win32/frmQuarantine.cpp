@@ -1,0 +1,117 @@
+#include "app/win32/frmQuarantine.h"
+
+#include "removal/win32/uQuarantineStore.h"
+#include "util/win32/uWideText.h"
+#include "widgets/win32/uApplication.h"
+#include "widgets/win32/uTheme.h"
+
+namespace {
+
+constexpr int kBorder = 8;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 25;
+constexpr char kRestoredState[] = "restored";
+constexpr char kQuarantinedState[] = "quarantined";
+
+}  // namespace
+
+TFormQuarantine::TFormQuarantine(HWND owner, std::string dir)
+    : TForm("Quarantine", kQuarantineClientWidth, kQuarantineClientHeight), owner_(owner), dir_(std::move(dir)) {
+  if (owner_) SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
+  const TTheme& theme = CurrentTheme();
+  SetColor(RGB(0xFF, 0xFF, 0xFF));
+  SetFont(theme.NormalFont);
+  lvEntries = std::make_unique<TListView>(this);
+  lvEntries->AddColumn("Id", 130);
+  lvEntries->AddColumn("Removed on", 130);
+  lvEntries->AddColumn("State", 80);
+  lvEntries->AddColumn("Kind", 60);
+  lvEntries->AddColumn("Name", 220);
+  lvEntries->OnSelectItem = [this](int, bool) { UpdateButtons(); };
+  pnlButtons = std::make_unique<TPanel>(this);
+  btnRestore = std::make_unique<TButton>(pnlButtons.get(), "&Restore");
+  btnClose = std::make_unique<TButton>(pnlButtons.get(), "&Close");
+  btnRestore->OnClick = [this] { RestoreSelected(); };
+  btnClose->OnClick = [this] { Close(); };
+
+  const int listHeight = kQuarantineClientHeight - 3 * kBorder - kButtonHeight;
+  lvEntries->SetBounds(kBorder, kBorder, kQuarantineClientWidth - 2 * kBorder, listHeight);
+  pnlButtons->SetBounds(0, listHeight + 2 * kBorder, kQuarantineClientWidth, kButtonHeight + kBorder);
+  btnClose->SetBounds(kQuarantineClientWidth - kBorder - kButtonWidth, 0, kButtonWidth, kButtonHeight);
+  btnRestore->SetBounds(kQuarantineClientWidth - 2 * (kBorder + kButtonWidth), 0, kButtonWidth, kButtonHeight);
+  Refresh();
+}
+
+TFormQuarantine::~TFormQuarantine() {
+  if (ownerDisabled_) EnableWindow(owner_, TRUE);
+}
+
+void TFormQuarantine::Refresh() {
+  entries_ = ListQuarantine(dir_);
+  lvEntries->Clear();
+  // Newest first: the entry a user looks for is usually the last removal.
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    const TQuarantineEntry& entry = entries_[i];
+    lvEntries->AddRow({entry.Id, entry.When, entry.Restored ? kRestoredState : kQuarantinedState, entry.Removal,
+                       entry.Name},
+                      -1, &entries_[i]);
+  }
+  UpdateButtons();
+}
+
+void TFormQuarantine::UpdateButtons() {
+  const int row = lvEntries->Selected();
+  const auto* entry = row >= 0 ? static_cast<const TQuarantineEntry*>(lvEntries->Data(row)) : nullptr;
+  btnRestore->SetEnabled(entry && !entry->Restored);
+}
+
+void TFormQuarantine::RestoreSelected() {
+  const int row = lvEntries->Selected();
+  if (row < 0) return;
+  const auto* entry = static_cast<const TQuarantineEntry*>(lvEntries->Data(row));
+  if (!entry || entry->Restored) return;
+  const std::string id = entry->Id;
+  std::string error;
+  if (!RestoreQuarantine(dir_, id, error)) {
+    const std::string text = "Cannot restore " + id + ": " + error;
+    if (OnError)
+      OnError(text);
+    else
+      MessageBoxW(Handle(), Utf8ToWide(text).c_str(), L"Quarantine", MB_OK | MB_ICONERROR);
+  }
+  Refresh();
+  for (int i = 0; i < lvEntries->Count(); ++i)
+    if (lvEntries->Text(i, qcId) == id) lvEntries->Select(i);
+}
+
+void TFormQuarantine::ShowModal() {
+  if (owner_ && IsWindowEnabled(owner_)) {
+    EnableWindow(owner_, FALSE);
+    ownerDisabled_ = true;
+  }
+  Show();
+  SetForegroundWindow(Handle());
+  while (!Closed() && !Application().Terminated()) {
+    Application().ProcessMessages();
+    if (!Closed() && !Application().Terminated()) WaitMessage();
+  }
+}
+
+void TFormQuarantine::FormClose() {
+  // Before this window hides, so that the owner gets the activation back.
+  if (ownerDisabled_) {
+    EnableWindow(owner_, TRUE);
+    ownerDisabled_ = false;
+  }
+}
+
+bool TFormQuarantine::FormKeyDown(WORD key) {
+  if (key != VK_ESCAPE) return false;
+  Close();
+  return true;
+}
+
+void ShowQuarantine(HWND owner) {
+  TFormQuarantine form(owner, ProgramQuarantineDir());
+  form.ShowModal();
+}

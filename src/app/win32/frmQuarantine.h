@@ -1,0 +1,57 @@
+#pragma once
+// The quarantine window: every entry of the quarantine folder with its state,
+// and Restore for the selected one.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "removal/uQuarantine.h"
+#include "widgets/win32/uControl.h"
+#include "widgets/win32/uForm.h"
+#include "widgets/win32/uListView.h"
+
+inline constexpr int kQuarantineClientWidth = 640;
+inline constexpr int kQuarantineClientHeight = 320;
+
+// Column indexes of the list.
+enum TQuarantineColumn { qcId = 0, qcWhen = 1, qcState = 2, qcRemoval = 3, qcName = 4 };
+
+class TFormQuarantine : public TForm {
+public:
+  // Lists the entries of `dir`; a window owned by owner (may be null).
+  TFormQuarantine(HWND owner, std::string dir);
+  ~TFormQuarantine() override;
+
+  std::unique_ptr<TListView> lvEntries;
+  std::unique_ptr<TPanel> pnlButtons;
+  std::unique_ptr<TButton> btnRestore;
+  std::unique_ptr<TButton> btnClose;
+
+  // Re-reads the folder into the list.
+  void Refresh();
+  // Restores the selected entry; a failure is shown in a box (or handed to
+  // OnError when set, for tests). Nothing without a selection or for an entry
+  // restored already.
+  void RestoreSelected();
+  std::function<void(const std::string& text)> OnError;
+
+  // Shows the window and runs its messages until it closes.
+  void ShowModal();
+
+protected:
+  void FormClose() override;
+  bool FormKeyDown(WORD key) override;
+
+private:
+  void UpdateButtons();
+
+  HWND owner_;
+  bool ownerDisabled_ = false;
+  std::string dir_;
+  std::vector<TQuarantineEntry> entries_;
+};
+
+// Opens the quarantine window over the owner, on the program's quarantine folder.
+void ShowQuarantine(HWND owner);

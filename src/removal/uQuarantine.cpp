@@ -1,0 +1,201 @@
+#include "removal/uQuarantine.h"
+
+#include <charconv>
+
+#include "util/uUtils.h"
+
+namespace {
+
+constexpr char kHeader[] = "Nettlebane quarantine 1";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == 0x7F; }
+
+std::string Escape(std::string_view text) {
+  if (text.empty()) return "%";
+  std::string out;
+  for (unsigned char c : text) {
+    if (NeedsEscape(c)) {
+      out += '%';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view field) {
+  if (field == "%") return std::string();
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      out += field[i];
+      continue;
+    }
+    if (field.size() - i < 3) return std::nullopt;
+    const int high = HexValue(field[i + 1]), low = HexValue(field[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  if (bytes.empty()) return "%";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 0xF];
+  }
+  return out;
+}
+
+std::optional<std::string> Unhex(std::string_view field) {
+  if (field == "%") return std::string();
+  if (field.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(field.size() / 2);
+  for (std::size_t i = 0; i < field.size(); i += 2) {
+    const int high = HexValue(field[i]), low = HexValue(field[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+  }
+  return out;
+}
+
+template <typename T>
+std::optional<T> Number(std::string_view field, int base) {
+  T value{};
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, base);
+  if (error != std::errc() || end != field.data() + field.size() || field.empty()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    const std::size_t blank = line.find(' ', start);
+    const std::size_t end = blank == std::string_view::npos ? line.size() : blank;
+    fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+void Line(std::string& out, std::initializer_list<std::string> fields) {
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) out += ' ';
+    out += field;
+    first = false;
+  }
+  out += "\r\n";
+}
+
+std::nullopt_t Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+std::string FormatManifest(const TQuarantineEntry& entry) {
+  std::string out;
+  Line(out, {kHeader});
+  Line(out, {"id", Escape(entry.Id)});
+  Line(out, {"when", Escape(entry.When)});
+  Line(out, {"removal", Escape(entry.Removal)});
+  Line(out, {"name", Escape(entry.Name)});
+  Line(out, {"clsid", Escape(entry.CLSID)});
+  Line(out, {"file", Escape(entry.FileName)});
+  Line(out, {"restored", entry.Restored ? "1" : "0"});
+  for (const TSavedKey& key : entry.Keys) {
+    char root[16];
+    const auto end = std::to_chars(root, root + sizeof root, key.Root, 16).ptr;
+    Line(out, {"key", std::string(root, end), key.Whole ? "1" : "0", Escape(key.Path)});
+    for (const TSavedValue& value : key.Values)
+      Line(out, {"value", std::to_string(value.Type), Escape(value.Name), Hex(value.Data)});
+  }
+  for (const TSavedFile& file : entry.Files) Line(out, {"saved-file", Escape(file.Stored), Escape(file.Path)});
+  return out;
+}
+
+std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::string* error) {
+  if (bytes.size() > kMaxManifestBytes) return Fail(error, "manifest too large");
+  const std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.empty() || lines[0] != kHeader) return Fail(error, "not a quarantine manifest");
+  TQuarantineEntry entry;
+  bool seenId = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string_view> f = Fields(lines[i]);
+    const std::string where = "line " + std::to_string(i + 1) + ": ";
+    auto text = [&](std::size_t index) { return index < f.size() ? Unescape(f[index]) : std::nullopt; };
+    const std::string_view record = f[0];
+    std::string* field = record == "id"        ? &entry.Id
+                         : record == "when"    ? &entry.When
+                         : record == "removal" ? &entry.Removal
+                         : record == "name"    ? &entry.Name
+                         : record == "clsid"   ? &entry.CLSID
+                         : record == "file"    ? &entry.FileName
+                                               : nullptr;
+    if (field) {
+      const auto value = text(1);
+      if (f.size() != 2 || !value) return Fail(error, where + "bad field");
+      *field = *value;
+      seenId = seenId || record == "id";
+    } else if (record == "restored") {
+      if (f.size() != 2 || (f[1] != "0" && f[1] != "1")) return Fail(error, where + "bad state");
+      entry.Restored = f[1] == "1";
+    } else if (record == "key") {
+      const auto root = f.size() == 4 ? Number<TRegRoot>(f[1], 16) : std::nullopt;
+      const auto path = text(3);
+      if (!root || !path || (f[2] != "0" && f[2] != "1")) return Fail(error, where + "bad key");
+      entry.Keys.push_back({*root, *path, f[2] == "1", {}});
+    } else if (record == "value") {
+      const auto type = f.size() == 4 ? Number<std::uint32_t>(f[1], 10) : std::nullopt;
+      const auto name = text(2);
+      const auto data = f.size() == 4 ? Unhex(f[3]) : std::nullopt;
+      if (!type || !name || !data) return Fail(error, where + "bad value");
+      if (entry.Keys.empty()) return Fail(error, where + "value before any key");
+      entry.Keys.back().Values.push_back({*name, *type, *data});
+    } else if (record == "saved-file") {
+      const auto stored = text(1), path = text(2);
+      if (f.size() != 3 || !stored || !path || !IsPlainName(*stored) || path->empty())
+        return Fail(error, where + "bad file");
+      entry.Files.push_back({*path, *stored});
+    } else {
+      return Fail(error, where + "unknown record");
+    }
+  }
+  if (!seenId || !IsPlainName(entry.Id)) return Fail(error, "no usable id");
+  return entry;
+}
+
+std::string QuarantineListLine(const TQuarantineEntry& entry) {
+  std::string line = entry.Id + "\t" + entry.When + "\t" + (entry.Restored ? "restored" : "quarantined") + "\t" +
+                     entry.Removal + "\t" + entry.Name;
+  // Names come from the inspected system: no line break of theirs may start a
+  // line that looks like another entry.
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
+}

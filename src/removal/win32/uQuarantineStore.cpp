@@ -1,0 +1,240 @@
+#include "removal/win32/uQuarantineStore.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uProgram.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+// Entry ids are the time of the removal plus a number; a removal never needs
+// more than a few in one second, this bound only ends a loop that cannot
+// create any folder.
+constexpr int kMaxIdAttempts = 1000;
+
+std::string Now(const char* format) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, format, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+  return text;
+}
+
+bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// Every value of an open key, exactly. Nothing when one cannot be read.
+std::optional<std::vector<TSavedValue>> ReadValues(HKEY key) {
+  DWORD count = 0, longestName = 0, longestData = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                       &longestData, nullptr, nullptr) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::vector<TSavedValue> values;
+  std::wstring name(static_cast<std::size_t>(longestName) + 1, L'\0');
+  std::string data(std::max<DWORD>(longestData, 1), '\0');
+  for (DWORD index = 0; index < count; ++index) {
+    DWORD nameLength = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
+    if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                      &dataSize) != ERROR_SUCCESS) {
+      return std::nullopt;  // changed under us or unreadable: the copy would be incomplete
+    }
+    values.push_back({WideToUtf8(std::wstring_view(name.data(), nameLength)), type, data.substr(0, dataSize)});
+  }
+  return values;
+}
+
+bool SaveTree(HKEY key, TRegRoot root, const std::string& path, std::vector<TSavedKey>& keys) {
+  auto values = ReadValues(key);
+  if (!values) return false;
+  keys.push_back({root, path, true, std::move(*values)});
+  for (const std::string& child : RegSubKeyNames(key)) {
+    TRegKey sub = OpenRegSubKey(key, child, KEY_READ);
+    if (!sub || !SaveTree(sub.get(), root, path + "\\" + child, keys)) return false;
+  }
+  return true;
+}
+
+std::string WithoutLeadingBackslash(const std::string& path) {
+  return !path.empty() && path[0] == '\\' ? path.substr(1) : path;
+}
+
+bool PutKey(const TSavedKey& saved, std::string& error) {
+  TRegKey key;
+  if (RegCreateKeyExW(RootKeyToHKey(saved.Root), Utf8ToWide(saved.Path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    error = "cannot create key " + saved.Path;
+    return false;
+  }
+  for (const TSavedValue& value : saved.Values) {
+    if (RegSetValueExW(key.get(), Utf8ToWide(value.Name).c_str(), 0, value.Type,
+                       reinterpret_cast<const BYTE*>(value.Data.data()),
+                       static_cast<DWORD>(value.Data.size())) != ERROR_SUCCESS) {
+      error = "cannot set value " + value.Name + " of " + saved.Path;
+      return false;
+    }
+  }
+  return true;
+}
+
+void DeleteFolder(const std::string& folder) {
+  std::error_code ignored;  // a leftover folder without a manifest is never listed
+  std::filesystem::remove_all(PathOfText(folder), ignored);
+}
+
+}  // namespace
+
+std::string ProgramQuarantineDir() { return ProgramDir() + "quarantine\\"; }
+
+TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item)
+    : dir_(std::move(dir)) {
+  entry_.When = Now("%04u-%02u-%02u %02u:%02u:%02u");
+  entry_.Removal = std::move(removal);
+  entry_.Name = item.Name;
+  entry_.CLSID = item.CLSID;
+  entry_.FileName = item.FileName;
+  if (!MakeFolder(dir_)) {
+    Fail("cannot create the quarantine folder " + dir_);
+    return;
+  }
+  const std::string stamp = Now("%04u%02u%02u-%02u%02u%02u");
+  for (int n = 1; n <= kMaxIdAttempts; ++n) {
+    const std::string id = stamp + "-" + std::to_string(n);
+    if (CreateDirectoryW(Utf8ToWide(dir_ + id).c_str(), nullptr)) {
+      entry_.Id = id;
+      folder_ = dir_ + id + "\\";
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  Fail("cannot create an entry folder in " + dir_);
+}
+
+TQuarantineWriter::~TQuarantineWriter() {
+  if (!committed_ && !folder_.empty()) DeleteFolder(folder_);
+}
+
+bool TQuarantineWriter::Fail(std::string text) {
+  if (error_.empty()) error_ = std::move(text);
+  return false;
+}
+
+bool TQuarantineWriter::SaveKeyTree(TRegRoot root, const std::string& path) {
+  if (folder_.empty()) return false;
+  const std::string relative = WithoutLeadingBackslash(path);
+  TRegKey key = OpenRegKey(root, relative, KEY_READ);
+  if (!key) return true;  // nothing there, nothing to lose
+  if (!SaveTree(key.get(), root, relative, entry_.Keys)) return Fail("cannot read the whole key " + relative);
+  return true;
+}
+
+bool TQuarantineWriter::SaveValue(TRegRoot root, const std::string& path, const std::string& name) {
+  if (folder_.empty()) return false;
+  const std::string relative = WithoutLeadingBackslash(path);
+  TRegKey key = OpenRegKey(root, relative, KEY_READ);
+  if (!key || !RegValueExists(key.get(), name)) return true;
+  const std::wstring wideName = Utf8ToWide(name);
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return Fail("cannot read the value " + name);
+  std::string data(size, '\0');
+  if (RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+      ERROR_SUCCESS)
+    return Fail("cannot read the value " + name);
+  data.resize(size);
+  entry_.Keys.push_back({root, relative, false, {{name, type, data}}});
+  return true;
+}
+
+bool TQuarantineWriter::SaveFile(const std::string& path) {
+  if (folder_.empty()) return false;
+  if (path.empty() || GetFileAttributesW(Utf8ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  const TReadFileResult read = ReadFileToString(path);
+  if (!read.ok()) return Fail("cannot read the file " + path);
+  const std::string stored = "file" + std::to_string(entry_.Files.size() + 1) + ".bin";
+  if (WriteStringToFile(folder_ + stored, XorString(read.data, kQuarantineScrambleKey)) != TFileError::None)
+    return Fail("cannot write " + folder_ + stored);
+  entry_.Files.push_back({path, stored});
+  return true;
+}
+
+bool TQuarantineWriter::Commit() {
+  if (folder_.empty() || !error_.empty()) return false;
+  if (WriteStringToFile(folder_ + kManifestName, FormatManifest(entry_)) != TFileError::None)
+    return Fail("cannot write " + folder_ + kManifestName);
+  committed_ = true;
+  return true;
+}
+
+std::vector<TQuarantineEntry> ListQuarantine(const std::string& dir, std::vector<std::string>* problems) {
+  std::vector<TQuarantineEntry> entries;
+  std::error_code failed;
+  std::filesystem::directory_iterator it(PathOfText(dir), failed), end;
+  for (; !failed && it != end; it.increment(failed)) {
+    if (!it->is_directory(failed)) continue;
+    const std::string folder = TextOfPath(it->path().filename());
+    const TReadFileResult read = ReadFileToString(dir + folder + "\\" + kManifestName, kMaxManifestBytes);
+    if (!read.ok()) continue;  // a folder without a manifest was never committed
+    std::string error;
+    auto entry = ParseManifest(read.data, &error);
+    if (entry && entry->Id != folder) entry.reset(), error = "its id is not its folder's name";
+    if (entry)
+      entries.push_back(std::move(*entry));
+    else if (problems)
+      problems->push_back(folder + ": " + error);
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
+  return entries;
+}
+
+bool RestoreQuarantine(const std::string& dir, const std::string& id, std::string& error) {
+  if (!IsPlainName(id)) {
+    error = "no entry " + id;
+    return false;
+  }
+  const std::string folder = dir + id + "\\";
+  const TReadFileResult read = ReadFileToString(folder + kManifestName, kMaxManifestBytes);
+  if (!read.ok()) {
+    error = "no entry " + id;
+    return false;
+  }
+  auto entry = ParseManifest(read.data, &error);
+  if (!entry) return false;
+  if (entry->Restored) {
+    error = "entry " + id + " is restored already";
+    return false;
+  }
+  // Files first: a registration put back before its file would point at nothing.
+  for (const TSavedFile& file : entry->Files) {
+    const TReadFileResult stored = ReadFileToString(folder + file.Stored);
+    if (!stored.ok()) {
+      error = "cannot read " + folder + file.Stored;
+      return false;
+    }
+    const std::string bytes = XorString(stored.data, kQuarantineScrambleKey);
+    if (FileExists(file.Path)) {
+      const TReadFileResult present = ReadFileToString(file.Path);
+      if (present.ok() && present.data == bytes) continue;  // back already
+      error = "a different file is in the way: " + file.Path;
+      return false;
+    }
+    if (WriteStringToFile(file.Path, bytes) != TFileError::None) {
+      error = "cannot write " + file.Path;
+      return false;
+    }
+  }
+  for (const TSavedKey& key : entry->Keys)
+    if (!PutKey(key, error)) return false;
+  entry->Restored = true;
+  if (WriteStringToFile(folder + kManifestName, FormatManifest(*entry)) != TFileError::None) {
+    error = "restored, but cannot mark " + folder + kManifestName;
+    return false;
+  }
+  return true;
+}

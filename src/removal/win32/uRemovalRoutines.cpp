@@ -1,0 +1,194 @@
+#include "removal/win32/uRemovalRoutines.h"
+
+#include <shellapi.h>
+
+#include "inventory/win32/uService.h"
+#include "removal/uMalwareCollector.h"
+#include "removal/win32/uProcessControl.h"
+#include "removal/win32/uQuarantineStore.h"
+#include "util/uErrors.h"
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+constexpr char kRestartNotice[] = "Please restart your computer for applying changes.";
+
+std::string FileOutcome(TFileDeletion deletion) {
+  switch (deletion) {
+    case TFileDeletion::Deleted: return "removed, file deleted";
+    case TFileDeletion::AtRestart: return "removed, file deleted at restart";
+    case TFileDeletion::Failed: break;
+  }
+  return "not removed: the file could not be deleted";
+}
+
+DWORD AttributesOf(const std::string& fileName) { return GetFileAttributesW(Utf8ToWide(fileName).c_str()); }
+
+// Anything of that name, a folder included: a name that stays is not deleted.
+bool NameIsThere(const std::string& fileName) { return AttributesOf(fileName) != INVALID_FILE_ATTRIBUTES; }
+
+// A file, not a folder: a class whose server path names a folder has no file to remove.
+bool FileIsThere(const std::string& fileName) {
+  const DWORD attributes = AttributesOf(fileName);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The engine's routines raise nothing through the window's handlers: a system
+// error inside a removal makes it fail, as an error raised on the way would.
+template <typename F>
+bool Guarded(std::string& outcome, F&& routine) {
+  try {
+    return routine();
+  } catch (const ENbError& error) {
+    outcome = std::string("not removed: ") + error.what();
+    return false;
+  }
+}
+
+constexpr char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
+
+// Takes the quarantine copy a removal needs before it acts; true when there is
+// none to take or it was taken. On failure the outcome and the notice say why.
+template <typename F>
+bool Quarantined(const TRemovalContext& context, const char* removal, const TUnitInfo& item, std::string& outcome,
+                 F&& save) {
+  if (context.QuarantineDir.empty()) return true;
+  TQuarantineWriter writer(context.QuarantineDir, removal, item);
+  if (save(writer) && writer.Commit()) return true;
+  outcome = "not removed: no quarantine copy (" + writer.Error() + ")";
+  if (context.Notice)
+    context.Notice("\"" + item.Name + "\" was not removed: its quarantine copy could not be made (" + writer.Error() +
+                   ").");
+  return false;
+}
+
+// A server's file and class key; for a helper object also the key that hooks it into the browser.
+bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
+  return writer.SaveFile(item.FileName) &&
+         (!IsOneKeyName(item.CLSID) || writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) &&
+         (item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey));
+}
+
+}  // namespace
+
+bool IsOneKeyName(const std::string& classId) {
+  return !classId.empty() && classId.find('\\') == std::string::npos;
+}
+
+bool UnregisterServer(const std::string& fileName) {
+  // Quoted: unquoted, a path with a blank reaches the tool as two arguments.
+  const std::wstring parameters = L"-u /s \"" + Utf8ToWide(fileName) + L"\"";
+  SHELLEXECUTEINFOW run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  run.lpVerb = L"open";
+  run.lpFile = L"regsvr32.exe";
+  run.lpParameters = parameters.c_str();
+  run.lpDirectory = L"";
+  run.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&run)) return false;
+  TKernelHandle process(run.hProcess);
+  if (!process) return true;  // started through another process: nothing to wait for
+  return WaitForSingleObject(process.get(), kUnregisterServerWaitMs) == WAIT_OBJECT_0;
+}
+
+TFileDeletion DeleteServerFile(const std::string& fileName) {
+  const std::wstring path = Utf8ToWide(fileName);
+  if (DeleteFileW(path.c_str()) || !NameIsThere(fileName)) return TFileDeletion::Deleted;
+  if (!FileIsThere(fileName)) return TFileDeletion::Failed;  // a folder is never scheduled for deletion
+  if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return TFileDeletion::AtRestart;
+  return TFileDeletion::Failed;
+}
+
+bool DeleteCLSIDKey(const std::string& classId) {
+  if (!IsOneKeyName(classId)) return false;
+  TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID");
+  if (!classes) return false;
+  return DeleteRegKeyTree(classes.get(), classId);
+}
+
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.Kind != ukStartup) return false;
+  if (!Quarantined(context, "Startup", item, outcome, [&item](TQuarantineWriter& writer) {
+        return writer.SaveValue(item.RootKey, item.RegKey, item.Name);
+      }))
+    return false;
+  CloseProcessOfFile(item.FileName);  // what it started goes first; failures here do not stop the removal
+  TRegKey key = OpenRegKey(item.RootKey, item.RegKey);
+  if (!key) {
+    outcome = "not removed: its key is gone";
+    return false;
+  }
+  if (DeleteRegValue(key.get(), item.Name)) return true;
+  // A value that stays (no right to delete it) is not reported removed.
+  outcome = "not removed: the value could not be deleted";
+  return false;
+}
+
+bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.Kind != ukActiveX) return false;
+  return Guarded(outcome, [&] {
+    if (!Quarantined(context, "ActiveX", item, outcome,
+                     [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
+      return false;
+    if (!item.FileName.empty() && FileIsThere(item.FileName)) {
+      // The class registration goes with the server's own unregistration.
+      UnregisterServer(item.FileName);
+      const TFileDeletion deletion = DeleteServerFile(item.FileName);
+      outcome = FileOutcome(deletion);
+      return deletion != TFileDeletion::Failed;
+    }
+    const bool deleted = DeleteCLSIDKey(item.CLSID);
+    outcome = deleted ? "removed, class key deleted" : "not removed: no class key to delete";
+    return deleted;
+  });
+}
+
+bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.Kind != ukBHO) return false;
+  return Guarded(outcome, [&] {
+    if (!Quarantined(context, "BHO", item, outcome,
+                     [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
+      return false;
+    UnregisterServer(item.FileName);
+    const TFileDeletion deletion = DeleteServerFile(item.FileName);
+    outcome = FileOutcome(deletion);
+    return deletion != TFileDeletion::Failed;
+  });
+}
+
+bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.Kind != ukService) return false;
+  // The service's key holds its whole configuration.
+  if (!Quarantined(context, "Service", item, outcome, [&item](TQuarantineWriter& writer) {
+        return IsOneKeyName(item.Name) && writer.SaveKeyTree(kRegLocalMachine, kServicesKey + item.Name);
+      }))
+    return false;
+  const bool stopped = StopService("", item.Name);
+  DeleteServiceKey(item.Name);  // "Cannot create file ..." reaches the caller
+  if (!stopped) {
+    if (context.Notice) context.Notice(kRestartNotice);
+    outcome = "not removed: the service would not stop; its key is deleted";
+  }
+  return stopped;
+}
+
+void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalContext context) {
+  TMalwareCollector* engine = &collector;
+  collector.RemoveStartup = [engine, context](TUnitInfo& item) {
+    return RemoveStartupItem(item, engine->LastOutcome, context);
+  };
+  collector.RemoveActiveX = [engine, context](TUnitInfo& item) {
+    return RemoveActiveXItem(item, engine->LastOutcome, context);
+  };
+  collector.RemoveBHO = [engine, context](TUnitInfo& item) { return RemoveBHOItem(item, engine->LastOutcome, context); };
+  collector.RemoveService = [engine, context](TUnitInfo& item) {
+    return RemoveServiceItem(item, engine->LastOutcome, context);
+  };
+  collector.CloseBrowsers = [] { CloseBrowsers(); };
+  collector.CloseExplorer = [] { CloseExplorer(); };
+  collector.StartExplorer = [] { StartExplorer(); };
+}

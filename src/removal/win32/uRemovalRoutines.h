@@ -1,0 +1,57 @@
+#pragma once
+// The routines that remove an item of each kind from the system, and their
+// installation into the removal engine.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "inventory/uCollector.h"
+
+class TMalwareCollector;
+
+// How long UnregisterServer waits for the registration tool: the server file
+// may only be deleted after its own unregistration has run, and half a minute
+// is far beyond what a server needs for it (one that hangs keeps its file).
+inline constexpr DWORD kUnregisterServerWaitMs = 30000;
+
+// Shows the one notice a removal gives itself: "Please restart your computer
+// for applying changes." when a service would not stop.
+using TRemovalNotice = std::function<void(const std::string& text)>;
+
+// What a removal needs beside the item: where it keeps its quarantine copies
+// (empty: none is taken) and how it tells the user something.
+struct TRemovalContext {
+  std::string QuarantineDir;
+  TRemovalNotice Notice;
+};
+
+// What became of a server file.
+enum class TFileDeletion { Deleted, AtRestart, Failed };
+
+// Whether a name read from the system names one registry key: not empty, no
+// backslash (which would reach a parent's or another key's subtree).
+bool IsOneKeyName(const std::string& name);
+
+// Runs the registration tool hidden to unregister the server file and waits
+// for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.
+bool UnregisterServer(const std::string& fileName);
+// Deletes the file, or where that fails while the file is still there (a
+// process keeps it loaded), schedules its deletion at the next restart.
+TFileDeletion DeleteServerFile(const std::string& fileName);
+// Deletes HKEY_CLASSES_ROOT\CLSID\<classId> with its whole subtree; true when
+// the key itself was deleted.
+bool DeleteCLSIDKey(const std::string& classId);
+
+// The removal of one item of each kind. `outcome` receives the row's few words.
+// With a quarantine folder, what the removal will destroy is saved there
+// first (the value; the server file and its class key, and the helper
+// object's key; the service's key); when that copy cannot be made the removal
+// does nothing, returns false and tells the user why.
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+bool RemoveServiceItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context = {});
+
+// Plugs the routines above and the process steps into the engine.
+void InstallRemovalRoutines(TMalwareCollector& collector, TRemovalContext context);

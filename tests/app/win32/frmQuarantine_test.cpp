@@ -1,0 +1,91 @@
+// The quarantine window with its real handlers under Wine: entries made by a
+// real removal with its quarantine copy, restored through the Restore button.
+#include "app/win32/frmQuarantine.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "removal/win32/uRemovalRoutines.h"
+#include "util/uRegRoots.h"
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+std::string Unique(const std::string& tag) { return tag + "-" + std::to_string(GetCurrentProcessId()); }
+
+class QuarantineWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = WideToUtf8(temp) + Unique("nbquarantine-window") + "\\";
+    run_ = "Software\\NettlebaneTests\\" + Unique("QWindowRun");
+    TRegKey key;
+    RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(run_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                    nullptr);
+    for (const wchar_t* name : {L"First", L"Second"})
+      RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x.exe"), 12);
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run_).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(PathOfText(dir_), ignored);
+  }
+  void Remove(const std::string& name) {
+    TUnitInfo item;
+    item.Kind = ukStartup;
+    item.Name = name;
+    item.RootKey = kRegCurrentUser;
+    item.RegKey = run_;
+    std::string outcome;
+    ASSERT_TRUE(RemoveStartupItem(item, outcome, {dir_, nullptr})) << outcome;
+    Sleep(1100);  // ids carry the second: the two entries sort by removal
+  }
+  bool ValueThere(const std::string& name) {
+    TRegKey key = OpenRegKey(kRegCurrentUser, run_);
+    return key && RegValueExists(key.get(), name);
+  }
+  std::string dir_, run_;
+};
+
+TEST_F(QuarantineWindow, ListsNewestFirstAndRestoresTheSelectedEntry) {
+  Remove("First");
+  Remove("Second");
+  TFormQuarantine form(nullptr, dir_);
+  std::vector<std::string> errors;
+  form.OnError = [&errors](const std::string& text) { errors.push_back(text); };
+  ASSERT_EQ(form.lvEntries->Count(), 2);
+  EXPECT_EQ(form.lvEntries->Text(0, qcName), "Second");
+  EXPECT_EQ(form.lvEntries->Text(1, qcName), "First");
+  EXPECT_EQ(form.lvEntries->Text(1, qcState), "quarantined");
+  EXPECT_EQ(form.lvEntries->Text(1, qcRemoval), "Startup");
+  EXPECT_FALSE(form.btnRestore->Enabled()) << "nothing selected";
+
+  form.lvEntries->Select(1);
+  EXPECT_TRUE(form.btnRestore->Enabled());
+  form.btnRestore->Click();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(ValueThere("First"));
+  EXPECT_FALSE(ValueThere("Second"));
+  EXPECT_EQ(form.lvEntries->Text(1, qcState), "restored");
+  EXPECT_EQ(form.lvEntries->Selected(), 1) << "the restored entry stays selected";
+  EXPECT_FALSE(form.btnRestore->Enabled()) << "restored already";
+
+  // An entry whose manifest vanished meanwhile reports why and leaves the list.
+  form.lvEntries->Select(0);
+  std::filesystem::remove(PathOfText(dir_ + form.lvEntries->Text(0, qcId) + "\\" + kManifestName));
+  form.btnRestore->Click();
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(form.lvEntries->Count(), 1) << "an entry without its manifest is no longer listed";
+  EXPECT_FALSE(ValueThere("Second"));
+}
+
+}  // namespace

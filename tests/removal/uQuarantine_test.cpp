@@ -1,0 +1,94 @@
+#include "removal/uQuarantine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TQuarantineEntry Sample() {
+  TQuarantineEntry entry;
+  entry.Id = "20261212-101010-1";
+  entry.When = "2026-12-12 10:10:10";
+  entry.Removal = "ActiveX";
+  entry.Name = "name with blanks %41 and\r\nlines \xC3\xA9";
+  entry.CLSID = "{6E627465-7374-4E42-9C0D-3C0C5E4F1301}";
+  entry.FileName = "C:\\Program Files\\x y.dll";
+  entry.Keys.push_back({0x80000000u, "CLSID\\{x}", true, {{"", 1, std::string("a\0b\0\0\0", 6)}}});
+  entry.Keys.push_back({0x80000000u, "CLSID\\{x}\\InprocServer32", true, {}});
+  entry.Keys.push_back({0x80000001u, "Software\\Run", false,
+                        {{"bin", 3, std::string("\x00\xFF\r\n%", 5)}, {"multi", 7, std::string("a\0\0b\0\0\0\0", 8)},
+                         {"empty", 3, ""}, {" lead", 4, "\x01\x00\x00\x00"}}});
+  entry.Files.push_back({"C:\\Program Files\\x y.dll", "file1.bin"});
+  return entry;
+}
+
+TEST(QuarantineManifest, EveryFieldComesBackExactly) {
+  TQuarantineEntry entry = Sample();
+  for (bool restored : {false, true}) {
+    entry.Restored = restored;
+    std::string error;
+    const auto parsed = ParseManifest(FormatManifest(entry), &error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(*parsed, entry);
+  }
+  TQuarantineEntry bare;  // no keys, no files, empty texts
+  bare.Id = "x";
+  const auto parsed = ParseManifest(FormatManifest(bare));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, bare);
+}
+
+TEST(QuarantineManifest, MalformedManifestsAreRefused) {
+  const std::string good = FormatManifest(Sample());
+  auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"other header", replaced("quarantine 1", "quarantine 2")},
+      {"unknown record", good + "run C:\\x.exe\r\n"},
+      {"bad escape", replaced("%2541", "%G541")},
+      {"cut escape", good + "name %4\r\n"},
+      {"odd hex", replaced("00FF0D0A25", "00FF0D0A2")},
+      {"bad hex", replaced("00FF0D0A25", "00FF0D0A2Z")},
+      {"value before any key", replaced("key 80000000 1 CLSID\\{x}\r\n", "")},
+      {"stored name with a folder", replaced("file1.bin", "..\\..\\evil.exe")},
+      {"stored name dot-dot", replaced("file1.bin", "..")},
+      {"id with a folder", replaced("id 20261212-101010-1", "id ..\\x")},
+      {"no id", replaced("id 20261212-101010-1\r\n", "")},
+      {"bad state", replaced("restored 0", "restored yes")},
+      {"bad root", replaced("key 80000001", "key 8000000G")},
+      {"bad type", replaced("value 3 bin", "value -3 bin")},
+      {"extra field", replaced("restored 0", "restored 0 1")},
+      {"too large", good + std::string(kMaxManifestBytes, '\n')},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseManifest(c.text, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(QuarantineManifest, PlainNamesAndListLines) {
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  const Case cases[] = {{"file1.bin", true}, {"20261212-101010-1", true}, {"", false}, {".", false},
+                        {"..", false},       {"a\\b", false},           {"a/b", false}, {"C:x", false},
+                        {"a\nb", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsPlainName(c.name), c.plain) << c.name;
+
+  const std::string line = QuarantineListLine(Sample());
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.rfind("20261212-101010-1\t2026-12-12 10:10:10\tquarantined\tActiveX\t", 0), 0u);
+}
+
+}  // namespace

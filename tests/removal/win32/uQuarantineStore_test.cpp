@@ -1,0 +1,269 @@
+// Removals with a quarantine copy, and restores, against the real registry,
+// files and registration tool under Wine. What comes back is compared with a
+// dump taken before the removal by a reader of the test's own.
+#include "removal/win32/uQuarantineStore.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "removal/win32/uRemovalRoutines.h"
+#include "support/uTestPaths.h"
+#include "util/uRegRoots.h"
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uProcessRun.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+constexpr char kServerClass[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1301}";
+
+std::string Unique(const std::string& tag) { return tag + "-" + std::to_string(GetCurrentProcessId()); }
+
+std::string TempPath(const std::string& name) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return WideToUtf8(temp) + name;
+}
+
+// Key path -> (value name -> (type, data)), the whole subtree; empty when the key is absent.
+using TDump = std::map<std::wstring, std::map<std::wstring, std::pair<DWORD, std::string>>>;
+
+void DumpInto(HKEY key, const std::wstring& path, TDump& dump) {
+  auto& values = dump[path];
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16384];
+    BYTE data[65536];
+    DWORD nameLength = 16384, size = sizeof data, type = 0;
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    values[std::wstring(name, nameLength)] = {type, std::string(reinterpret_cast<char*>(data), size)};
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    HKEY sub = nullptr;
+    if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    DumpInto(sub, path + L"\\" + name, dump);
+    RegCloseKey(sub);
+  }
+}
+
+TDump Dump(HKEY root, const std::string& path) {
+  TDump dump;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, Utf8ToWide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return dump;
+  DumpInto(key, L"", dump);
+  RegCloseKey(key);
+  return dump;
+}
+
+void SetValue(HKEY root, const std::string& path, const std::wstring& name, DWORD type, const std::string& data) {
+  TRegKey key;
+  RegCreateKeyExW(root, Utf8ToWide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+  RegSetValueExW(key.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                 static_cast<DWORD>(data.size()));
+}
+
+std::string Wide(const std::wstring& text) {  // UTF-16 bytes with the terminator
+  return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+class Quarantine : public ::testing::Test {
+protected:
+  void SetUp() override { dir_ = TempPath(Unique("nbquarantine") + "\\"); }
+  void TearDown() override { DeleteTree(dir_); }
+  static void DeleteTree(const std::string& dir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(PathOfText(dir), ignored);
+  }
+  TRemovalContext Context() {
+    return {dir_, [this](const std::string& text) { notices_.push_back(text); }};
+  }
+  std::string dir_;
+  std::vector<std::string> notices_;
+};
+
+TEST_F(Quarantine, RunValuesOfEveryTypeComeBackByteForByte) {
+  const std::string run = "Software\\NettlebaneTests\\" + Unique("QRun");
+  struct Case {
+    std::wstring name;
+    DWORD type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {L"Plain", REG_SZ, Wide(L"C:\\x\\plain.exe /run")},
+      {L"N\u00e9\u4e2d", REG_SZ, Wide(L"C:\\\u00e9\u4e2d\\x.exe")},
+      {L"Expand", REG_EXPAND_SZ, Wide(L"%SystemRoot%\\x.exe")},
+      {L"Binary", REG_BINARY, std::string("\x00\xFF\x01\r\n", 5)},
+      {L"Multi", REG_MULTI_SZ, Wide(L"a") + Wide(L"b") + std::string(2, '\0')},
+      {L"Word", REG_DWORD, std::string("\x2A\x00\x00\x80", 4)},
+      {L"NoTerminator", REG_SZ, std::string("x\0y", 3)},  // odd length, no terminator: kept as it is
+      {L"", REG_SZ, Wide(L"default value")},
+  };
+  for (const Case& c : cases) SetValue(HKEY_CURRENT_USER, run, c.name, c.type, c.data);
+  const TDump before = Dump(HKEY_CURRENT_USER, run);
+  ASSERT_EQ(before.at(L"").size(), std::size(cases));
+
+  for (const Case& c : cases) {
+    TUnitInfo item;
+    item.Kind = ukStartup;
+    item.Name = WideToUtf8(c.name);
+    item.FileName = TempPath("nb-not-running.exe");
+    item.RootKey = kRegCurrentUser;
+    item.RegKey = "\\" + run;
+    std::string outcome;
+    EXPECT_TRUE(RemoveStartupItem(item, outcome, Context())) << outcome;
+  }
+  EXPECT_TRUE(Dump(HKEY_CURRENT_USER, run)[L""].empty());
+  const std::vector<TQuarantineEntry> entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (const TQuarantineEntry& entry : entries) {
+    EXPECT_EQ(entry.Removal, "Startup");
+    std::string error;
+    EXPECT_TRUE(RestoreQuarantine(dir_, entry.Id, error)) << error;
+    EXPECT_FALSE(RestoreQuarantine(dir_, entry.Id, error)) << "restored already";
+  }
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, run), before);
+  for (const TQuarantineEntry& entry : ListQuarantine(dir_)) EXPECT_TRUE(entry.Restored);
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
+  EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(Quarantine, AClassSubtreeComesBackWhole) {
+  const std::string id = "{" + Unique("NbQuarantineClass") + "}";
+  const std::string base = "CLSID\\" + id;
+  SetValue(HKEY_CLASSES_ROOT, base, L"", REG_SZ, Wide(L"Class"));
+  SetValue(HKEY_CLASSES_ROOT, base + "\\InprocServer32", L"ThreadingModel", REG_SZ, Wide(L"Both"));
+  SetValue(HKEY_CLASSES_ROOT, base + "\\A\\B\\C", L"Bin", REG_BINARY, std::string("\x01\x00\x02", 3));
+  TRegKey empty;  // a key without values comes back too
+  RegCreateKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide(base + "\\A\\Empty").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                  empty.put(), nullptr);
+  empty.reset();
+  const TDump before = Dump(HKEY_CLASSES_ROOT, base);
+  ASSERT_EQ(before.size(), 6u);
+
+  TUnitInfo item;
+  item.Kind = ukActiveX;
+  item.CLSID = id;
+  item.FileName = TempPath(Unique("nb-gone") + ".dll");
+  std::string outcome;
+  ASSERT_TRUE(RemoveActiveXItem(item, outcome, Context())) << outcome;
+  EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, base).empty());
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, base), before);
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(base).c_str());
+}
+
+TEST_F(Quarantine, AServerComesBackRegisteredWithItsFile) {
+  const std::string server = TempPath(Unique("nbqserver") + ".dll");
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
+  const TReadFileResult original = ReadFileToString(server);
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
+  const std::string classKey = std::string("CLSID\\") + kServerClass;
+  const TDump registered = Dump(HKEY_CLASSES_ROOT, classKey);
+  ASSERT_FALSE(registered.empty());
+
+  TUnitInfo item;
+  item.Kind = ukActiveX;
+  item.CLSID = kServerClass;
+  item.FileName = server;
+  std::string outcome;
+  ASSERT_TRUE(RemoveActiveXItem(item, outcome, Context())) << outcome;
+  EXPECT_FALSE(FileExists(server));
+  EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, classKey).empty());
+
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries[0].Files.size(), 1u);
+  // Stored scrambled: not the image's bytes, so nothing runs or scans it as one.
+  const TReadFileResult stored = ReadFileToString(dir_ + entries[0].Id + "\\" + entries[0].Files[0].Stored);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_NE(stored.data.substr(0, 2), "MZ");
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_EQ(ReadFileToString(server).data, original.data);
+  EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, classKey), registered);
+
+  // Removed again from the restored state: the server still unregisters itself.
+  ASSERT_TRUE(RemoveActiveXItem(item, outcome, {}));
+  EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, classKey).empty());
+  EXPECT_FALSE(FileExists(server));
+}
+
+TEST_F(Quarantine, AServiceKeyComesBackWithItsConfiguration) {
+  const std::string name = Unique("NbQuarantineSvc");
+  const std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+  const std::wstring image = Utf8ToWide("\"" + BuildPath("tests/inventory/nbtestsvc.exe") + "\" run");
+  TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(manager.valid());
+  TServiceHandle service(CreateServiceW(manager.get(), Utf8ToWide(name).c_str(), L"Nb quarantine test",
+                                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                        SERVICE_ERROR_IGNORE, image.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr));
+  ASSERT_TRUE(service.valid());
+  SetValue(HKEY_LOCAL_MACHINE, key + "\\Parameters", L"Setting", REG_MULTI_SZ, Wide(L"one") + Wide(L"") );
+  const TDump before = Dump(HKEY_LOCAL_MACHINE, key);
+  ASSERT_TRUE(before.count(L"\\Parameters"));
+
+  TUnitInfo item;
+  item.Kind = ukService;
+  item.Name = name;
+  std::string outcome;
+  EXPECT_TRUE(RemoveServiceItem(item, outcome, Context())) << outcome;  // stopped already: counts as stopped
+  EXPECT_TRUE(Dump(HKEY_LOCAL_MACHINE, key).empty());
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Removal, "Service");
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_EQ(Dump(HKEY_LOCAL_MACHINE, key), before);
+  DeleteService(service.get());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(key).c_str());
+}
+
+TEST_F(Quarantine, WithoutACopyNothingIsRemoved) {
+  const std::string run = "Software\\NettlebaneTests\\" + Unique("QNoCopy");
+  SetValue(HKEY_CURRENT_USER, run, L"Threat", REG_SZ, Wide(L"x.exe"));
+  const std::string file = TempPath(Unique("nbq-blocker"));
+  ASSERT_EQ(WriteStringToFile(file, "a file where the quarantine folder would be"), TFileError::None);
+  const TDump before = Dump(HKEY_CURRENT_USER, run);
+
+  TUnitInfo item;
+  item.Kind = ukStartup;
+  item.Name = "Threat";
+  item.RootKey = kRegCurrentUser;
+  item.RegKey = run;
+  std::string outcome;
+  const TRemovalContext blocked{file + "\\quarantine\\", [this](const std::string& text) { notices_.push_back(text); }};
+  EXPECT_FALSE(RemoveStartupItem(item, outcome, blocked));
+  EXPECT_EQ(outcome.rfind("not removed: no quarantine copy", 0), 0u) << outcome;
+  EXPECT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, run), before);
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
+  DeleteFileW(Utf8ToWide(file).c_str());
+}
+
+TEST_F(Quarantine, RestoreRefusesWhatIsNotAnEntry) {
+  std::string error;
+  for (const char* id : {"", "..", "..\\x", "missing"}) EXPECT_FALSE(RestoreQuarantine(dir_, id, error)) << id;
+  // A folder with a damaged manifest is reported, not listed.
+  CreateDirectoryW(Utf8ToWide(dir_).c_str(), nullptr);
+  CreateDirectoryW(Utf8ToWide(dir_ + "bad").c_str(), nullptr);
+  ASSERT_EQ(WriteStringToFile(dir_ + "bad\\" + kManifestName, "Nettlebane quarantine 1\r\nid bad\r\nwhat\r\n"),
+            TFileError::None);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(ListQuarantine(dir_, &problems).empty());
+  EXPECT_EQ(problems.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The removal routines against the real registry, files, registration tool and
+// service control manager under Wine, with fixtures of our own: throw-away Run
+// and class keys, a COM server DLL (fixtures/nbcomserver.c) and the inventory
+// tests' service program.
+#include "removal/win32/uRemovalRoutines.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "removal/uMalwareCollector.h"
+#include "support/uTestPaths.h"
+#include "util/uRegRoots.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uProcessRun.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+// The class the fixture server registers (fixtures/nbcomserver.c).
+constexpr char kServerClass[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1301}";
+// How long the tests wait for the manager to report a state change of the service.
+constexpr DWORD kStateChangeTimeoutMs = 10000;
+
+std::string Unique(const std::string& tag) { return tag + "-" + std::to_string(GetCurrentProcessId()); }
+
+std::string TempPath(const std::string& name) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return WideToUtf8(temp) + name;
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, Utf8ToWide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool CreateKey(HKEY root, const std::string& path, const std::string& value = "") {
+  TRegKey key;
+  if (RegCreateKeyExW(root, Utf8ToWide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  if (value.empty()) return true;
+  const std::wstring name = Utf8ToWide(value);
+  return RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                        static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool FileThere(const std::string& path) { return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(RemovalRoutines, StartupValueGoesAndItsProcessEnds) {
+  const std::string runKey = "Software\\NettlebaneTests\\" + Unique("Run");
+  ASSERT_TRUE(CreateKey(HKEY_CURRENT_USER, runKey, "Threat"));
+  ASSERT_TRUE(CreateKey(HKEY_CURRENT_USER, runKey, "Neighbour"));
+  const std::string program = TempPath(Unique("nbrun") + ".exe");
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbsleeper.exe")).c_str(), Utf8ToWide(program).c_str(), FALSE));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring line = L"\"" + Utf8ToWide(program) + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &info));
+  TKernelHandle process(info.hProcess), thread(info.hThread);
+  Sleep(300);
+
+  TUnitInfo item;
+  item.Kind = ukStartup;
+  item.Name = "Threat";
+  item.FileName = program;
+  item.RootKey = kRegCurrentUser;
+  item.RegKey = "\\" + runKey;
+  std::string outcome;
+  EXPECT_TRUE(RemoveStartupItem(item, outcome));
+  EXPECT_EQ(WaitForSingleObject(process.get(), 5000), WAIT_OBJECT_0);
+  TRegKey key = OpenRegKey(kRegCurrentUser, runKey);
+  EXPECT_FALSE(RegValueExists(key.get(), "Threat"));
+  EXPECT_TRUE(RegValueExists(key.get(), "Neighbour"));
+  key.reset();
+
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(runKey).c_str());
+  EXPECT_FALSE(RemoveStartupItem(item, outcome)) << "its key is gone";
+  item.Kind = ukService;
+  EXPECT_FALSE(RemoveStartupItem(item, outcome)) << "another kind";
+  DeleteFileW(Utf8ToWide(program).c_str());
+}
+
+TEST(RemovalRoutines, ClassKeyIsDeletedDepthFirstAndHostileIdsAreRefused) {
+  const std::string id = "{" + Unique("NbTestClass") + "}";
+  const std::string sibling = "{" + Unique("NbTestSibling") + "}";
+  const std::string base = "CLSID\\" + id;
+  for (const std::string& path : {base + "\\InprocServer32", base + "\\Deep\\Deeper\\Deepest", base + "\\Deep\\Other",
+                                  "CLSID\\" + sibling + "\\Child"})
+    ASSERT_TRUE(CreateKey(HKEY_CLASSES_ROOT, path, "v"));
+
+  struct Case {
+    std::string id;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"", false},                     // would name CLSID itself
+      {id + "\\Deep", false},          // a path, not one key's name
+      {"..\\" + sibling, false},
+      {id, true},
+      {id, false},                     // gone already
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeleteCLSIDKey(c.id), c.deleted) << c.id;
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, base));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + sibling + "\\Child"));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + sibling).c_str());
+
+  TUnitInfo item;  // an ActiveX item whose file is gone: its class key goes
+  item.Kind = ukActiveX;
+  item.CLSID = id;
+  item.FileName = TempPath(Unique("nbgone") + ".dll");
+  ASSERT_TRUE(CreateKey(HKEY_CLASSES_ROOT, base + "\\A\\B"));
+  std::string outcome;
+  EXPECT_TRUE(RemoveActiveXItem(item, outcome));
+  EXPECT_EQ(outcome, "removed, class key deleted");
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, base));
+  EXPECT_FALSE(RemoveActiveXItem(item, outcome)) << "no class key left";
+}
+
+TEST(RemovalRoutines, ServerIsUnregisteredThroughTheToolThenDeleted) {
+  const std::string server = TempPath(Unique("nb com server") + ".dll");  // a blank in the path
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
+  const std::string classKey = std::string("CLSID\\") + kServerClass;
+  ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, classKey + "\\InprocServer32"));
+
+  struct Case {
+    TUnitKind kind;
+    bool (*remove)(TUnitInfo&, std::string&, const TRemovalContext&);
+  };
+  for (const Case& c : {Case{ukActiveX, RemoveActiveXItem}, Case{ukBHO, RemoveBHOItem}}) {
+    if (!FileThere(server)) {
+      ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
+      ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
+    }
+    TUnitInfo item;
+    item.Kind = c.kind;
+    item.CLSID = kServerClass;
+    item.FileName = server;
+    std::string outcome;
+    EXPECT_TRUE(c.remove(item, outcome, {})) << c.kind;
+    EXPECT_EQ(outcome, "removed, file deleted");
+    EXPECT_FALSE(FileThere(server));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey)) << "the server's own unregistration ran before the deletion";
+  }
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(classKey).c_str());
+}
+
+TEST(RemovalRoutines, AFileInUseIsDeletedAtRestartAndSaysSo) {
+  const std::string file = TempPath(Unique("nbheld") + ".dll");
+  TFileHandle held(CreateFileW(Utf8ToWide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  // The pending list lives in the machine's registry; it is put back as it was.
+  const wchar_t* sessionKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+  std::vector<BYTE> before(65536);
+  DWORD beforeSize = static_cast<DWORD>(before.size()), type = 0;
+  const bool hadList = RegGetValueW(HKEY_LOCAL_MACHINE, sessionKey, L"PendingFileRenameOperations", RRF_RT_ANY, &type,
+                                    before.data(), &beforeSize) == ERROR_SUCCESS;
+
+  EXPECT_EQ(DeleteServerFile(file), TFileDeletion::AtRestart);
+  TUnitInfo item;
+  item.Kind = ukBHO;
+  item.FileName = file;
+  std::string outcome;
+  EXPECT_TRUE(RemoveBHOItem(item, outcome));
+  EXPECT_EQ(outcome, "removed, file deleted at restart");
+
+  TRegKey session;
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, sessionKey, 0, KEY_ALL_ACCESS, session.put());
+  if (hadList)
+    RegSetValueExW(session.get(), L"PendingFileRenameOperations", 0, type, before.data(), beforeSize);
+  else
+    RegDeleteValueW(session.get(), L"PendingFileRenameOperations");
+  held.reset();
+  DeleteFileW(Utf8ToWide(file).c_str());
+  EXPECT_EQ(DeleteServerFile(file), TFileDeletion::Deleted) << "a file already gone";
+
+  // A server path naming a folder: nothing is deleted or scheduled, the removal fails.
+  const std::string folder = TempPath(Unique("nbfolder.dll"));
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+  EXPECT_EQ(DeleteServerFile(folder), TFileDeletion::Failed);
+  item.FileName = folder;
+  EXPECT_FALSE(RemoveBHOItem(item, outcome));
+  EXPECT_EQ(outcome, "not removed: the file could not be deleted");
+  EXPECT_TRUE(FileThere(folder));
+  RemoveDirectoryW(Utf8ToWide(folder).c_str());
+}
+
+DWORD ServiceState(SC_HANDLE service) {
+  SERVICE_STATUS status{};
+  return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+}
+
+bool WaitForState(SC_HANDLE service, DWORD state) {
+  const ULONGLONG deadline = GetTickCount64() + kStateChangeTimeoutMs;
+  while (ServiceState(service) != state) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+TEST(RemovalRoutines, ServiceIsStoppedAndItsKeyDeleted) {
+  const std::string name = Unique("NbRemovalSvc");
+  const std::string image = "\"" + BuildPath("tests/inventory/nbtestsvc.exe") + "\" run";
+  TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(manager.valid());
+  TServiceHandle service(CreateServiceW(manager.get(), Utf8ToWide(name).c_str(), Utf8ToWide(name).c_str(),
+                                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                        SERVICE_ERROR_IGNORE, Utf8ToWide(image).c_str(), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr));
+  ASSERT_TRUE(service.valid());
+  ASSERT_TRUE(StartServiceW(service.get(), 0, nullptr) && WaitForState(service.get(), SERVICE_RUNNING));
+
+  TUnitInfo item;
+  item.Kind = ukService;
+  item.Name = name;
+  std::string outcome;
+  std::vector<std::string> notices;
+  EXPECT_TRUE(RemoveServiceItem(item, outcome, {"", [&notices](const std::string& text) { notices.push_back(text); }}));
+  EXPECT_EQ(ServiceState(service.get()), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\" + name));
+  EXPECT_TRUE(notices.empty());
+  DeleteService(service.get());
+}
+
+TEST(RemovalRoutines, TheEngineRunsTheInstalledRoutines) {
+  TMalwareCollector engine;
+  InstallRemovalRoutines(engine, {});
+  const std::string id = "{" + Unique("NbTestEngineClass") + "}";
+  ASSERT_TRUE(CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\X"));
+  TUnitInfo item;
+  item.Kind = ukActiveX;
+  item.Status = usThreat;
+  item.CLSID = id;
+  engine.AddItem(item);
+  EXPECT_TRUE(engine.RemoveItem(0));
+  EXPECT_EQ(engine.LastOutcome, "removed, class key deleted");
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + id));
+}
+
+}  // namespace

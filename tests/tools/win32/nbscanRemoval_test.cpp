@@ -1,0 +1,121 @@
+// nbscan --remove-threats, --quarantine-list and --restore end to end under
+// Wine: threats planted in the prefix (a Run value, a COM server of our own
+// registered through the registration tool), found by a real scan with
+// databases of the test's own, removed, listed and put back.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/uBaseDB.h"
+#include "support/uRunProcess.h"
+#include "support/uTestPaths.h"
+#include "util/uText.h"
+#include "util/uUtils.h"
+#include "util/win32/uHandles.h"
+#include "util/win32/uProcessRun.h"
+#include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
+
+namespace {
+
+const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The class the fixture server registers (tests/removal/fixtures/nbcomserver.c).
+constexpr char kServerClass[] = "6E627465-7374-4E42-9C0D-3C0C5E4F1301";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+class NbscanRemoval : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = WideToUtf8(temp) + "nbscan-removal-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryW(Utf8ToWide(dir_).c_str(), nullptr);
+    quarantine_ = dir_ + "quarantine\\";
+    valueName_ = "NbRemoveMe-" + std::to_string(GetCurrentProcessId());
+    server_ = dir_ + "nbthreat server.dll";
+  }
+  void TearDown() override {
+    if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(valueName_).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(std::string("CLSID\\{") + kServerClass + "}").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(PathOfText(dir_), ignored);
+  }
+  void WriteDB(const char* file, const std::string& records) {
+    ASSERT_EQ(WriteStringToFile(dir_ + file, EncodeContainer(records, "46000").bytes), TFileError::None);
+  }
+  // A folder argument without its trailing backslash: before a closing quote
+  // the backslash would escape it.
+  static std::string Folder(const std::string& dir) { return "\"" + dir.substr(0, dir.size() - 1) + "\""; }
+  TProcessResult Nbscan(const std::string& arguments) {
+    return RunProcess("\"" + BuildPath("src/nbscan.exe") + "\" --no-wait --quarantine-dir " + Folder(quarantine_) + " " +
+                      arguments);
+  }
+  std::string RunValue() {
+    TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey);
+    return run && RegValueExists(run.get(), valueName_) ? ReadRegString(run.get(), valueName_) : "";
+  }
+
+  std::string dir_, quarantine_, valueName_, server_;
+};
+
+TEST_F(NbscanRemoval, ThreatsAreRemovedQuarantinedListedAndRestored) {
+  WriteDB("dbase.nb1", "NbRemoveMe\tX\tnbremoveme.exe\tplanted\r\n");
+  WriteDB("dbase.nb3", std::string("Nb test server\tX\t") + kServerClass + "\tnbthreat\tplanted\r\n");
+  const std::string command = "C:\\Nowhere\\NbRemoveMe.exe /quiet";
+  {
+    TRegKey run;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(kRunKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              run.put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring data = Utf8ToWide(command);
+    RegSetValueExW(run.get(), Utf8ToWide(valueName_).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  }
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server_).c_str(),
+                        FALSE));
+  const TReadFileResult serverBytes = ReadFileToString(server_);
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server_ + "\""));
+
+  const TProcessResult removed = Nbscan("--remove-threats --db-dir " + Folder(dir_));
+  EXPECT_EQ(removed.exitCode, 1u) << removed.out;  // threats were found, every removal done
+  EXPECT_NE(removed.out.find("removed\tStartup\t" + valueName_), std::string::npos) << removed.out;
+  EXPECT_NE(removed.out.find("removed, file deleted\tActiveX\t"), std::string::npos) << removed.out;
+  EXPECT_EQ(RunValue(), "");
+  EXPECT_FALSE(FileExists(server_));
+  EXPECT_FALSE(OpenRegKey(kRegClassesRoot, std::string("CLSID\\{") + kServerClass + "}"));
+
+  const TProcessResult listed = Nbscan("--quarantine-list");
+  EXPECT_EQ(listed.exitCode, 0u) << listed.out;
+  const std::vector<std::string> entries = Lines(listed.out);
+  ASSERT_EQ(entries.size(), 2u) << listed.out;
+  for (const std::string& entry : entries) {
+    EXPECT_NE(entry.find("\tquarantined\t"), std::string::npos) << entry;
+    const TProcessResult restored = Nbscan("--restore " + entry.substr(0, entry.find('\t')));
+    EXPECT_EQ(restored.exitCode, 0u) << restored.out;
+  }
+  EXPECT_EQ(RunValue(), command);
+  EXPECT_EQ(ReadFileToString(server_).data, serverBytes.data);
+  TRegKey server = OpenRegKey(kRegClassesRoot, std::string("CLSID\\{") + kServerClass + "}\\InprocServer32");
+  ASSERT_TRUE(server);
+  EXPECT_EQ(LowerCaseAscii(ReadRegString(server.get(), "")), LowerCaseAscii(server_));
+
+  const TProcessResult again = Nbscan("--restore " + entries[0].substr(0, entries[0].find('\t')));
+  EXPECT_EQ(again.exitCode, 2u) << "restored already: " << again.out;
+  EXPECT_EQ(Nbscan("--restore ..\\x").exitCode, 2u);
+}
+
+}  // namespace
