@@ -1,11 +1,14 @@
 // Lookups with the load-time index against the plain walk of the record list,
-// at 100,000 records and 10,000 queries per lookup kind; and loading such a
-// database against only reading and inflating its file.
+// at 100,000 records and 10,000 queries per lookup kind, on plain and on
+// adversarial key shapes; and loading such a database (and answering a first
+// lookup) against only reading, unscrambling and inflating its file.
 //   build/<build>/bench/db_lookup_bench
 // Run it from a build without sanitizers for representative figures.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -155,6 +158,102 @@ void BM_FindService_Walk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
+// Shapes that stress the indexes: keys of every length from 2 to 38 (the
+// occurrence index hashes every window of each length), 100 records per key
+// (long runs of equal keys) and keys that are prefixes of each other (long
+// runs of one prefix), again 100,000 records and 10,000 queries each.
+struct TAdversarialFixture {
+  TBHODB manyLengths;
+  TActiveXDB duplicates;
+  TServiceDB prefixes;
+  std::vector<std::string> texts, classIds;
+  std::vector<std::pair<std::string, std::string>> serviceQueries;
+
+  TAdversarialFixture() {
+    std::vector<std::string> bhoLines, activeXLines, serviceLines, keys, ids, files;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string key = Hex(Below(37));
+      keys.push_back("{" + key + "}");
+      bhoLines.push_back("X " + key);  // a line that ends early gives a shorter key
+    }
+    for (int k = 0; k < kRecords / 100; ++k) ids.push_back(ClassId());
+    for (int i = 0; i < kRecords; ++i) {
+      activeXLines.push_back("control " + std::to_string(i) + "\tL\t" + ids[i % ids.size()] + "\tvendor\tpackage");
+    }
+    // Ten files per folder, each name the one before with one more character.
+    for (int i = 0; i < kRecords; ++i) {
+      files.push_back(i % 10 == 0 ? "c:\\" + Hex(8) : files.back() + Hex(1));
+      serviceLines.push_back("Service" + std::to_string(i) + " Helper" + std::to_string(i) + "\tL\t" + files.back() +
+                             "\tservice " + std::to_string(i));
+    }
+    LoadFromLines(manyLengths, TempName("nb-bench-lengths.nb2"), bhoLines);
+    LoadFromLines(duplicates, TempName("nb-bench-duplicates.nb3"), activeXLines);
+    LoadFromLines(prefixes, TempName("nb-bench-prefixes.nb4"), serviceLines);
+    for (int q = 0; q < kQueries; ++q) {
+      const bool hit = q % 2 == 0;
+      const int i = Below(kRecords);
+      // A window title or path of 80 characters, half of them holding a key.
+      std::string text = Hex(40) + (hit ? keys[i] : "") + Hex(40);
+      texts.push_back(text.substr(0, 80 + (hit ? keys[i].size() : 0)));
+      classIds.push_back("{" + (hit ? ids[i % ids.size()] : ClassId()) + "}");
+      serviceQueries.emplace_back(hit ? files[i] : files[i] + "x", "Helper" + std::to_string(i));
+    }
+  }
+};
+
+TAdversarialFixture& Adversarial() {
+  static TAdversarialFixture fixture;
+  return fixture;
+}
+
+void BM_Adversarial_FindItem_Index(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const std::string& text : f.texts) benchmark::DoNotOptimize(f.manyLengths.FindItem(text));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_FindItem_Walk(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const std::string& text : f.texts) benchmark::DoNotOptimize(LinearFindItem(f.manyLengths.ItemList(), text));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_ActiveXFindItems_Index(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  TArrViruses items;
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) benchmark::DoNotOptimize(f.duplicates.FindItems(id, items));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_ActiveXFindItems_Walk(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const std::string& id : f.classIds) {
+      benchmark::DoNotOptimize(LinearActiveXFindItems(f.duplicates.ItemList(), id));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_FindService_Index(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const auto& [file, name] : f.serviceQueries) benchmark::DoNotOptimize(f.prefixes.FindService(file, name));
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_FindService_Walk(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const auto& [file, name] : f.serviceQueries) {
+      benchmark::DoNotOptimize(LinearFindService(f.prefixes.ItemList(), file, name));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
 // The ActiveX database of the fixture (100,000 records with five fields).
 void BM_Load_ActiveXDatabase(benchmark::State& state) {
   Fixture();
@@ -165,12 +264,48 @@ void BM_Load_ActiveXDatabase(benchmark::State& state) {
     benchmark::DoNotOptimize(db.Count());
   }
 }
+// The least a load must do: read the file, unscramble it in place and inflate
+// both entries, each into a buffer sized once from the archive's directory.
+std::size_t ReadAndInflate(const std::string& file) {
+  std::string bytes = ReadFileToString(file).data;
+  for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ kDBScrambleKey);
+  const std::span<const std::uint8_t> archive(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const TZipDirectory directory = ReadZipDirectory(archive);
+  std::size_t total = 0;
+  for (const TZipEntryInfo& entry : directory.entries) {
+    const std::size_t header = entry.localHeaderOffset;
+    const auto u16 = [&](std::size_t at) { return std::size_t(archive[at]) | std::size_t(archive[at + 1]) << 8; };
+    const std::size_t data = header + 30 + u16(header + 26) + u16(header + 28);
+    std::string out(entry.size, '\0');
+    z_stream stream{};
+    inflateInit2(&stream, -MAX_WBITS);
+    stream.next_in = const_cast<Bytef*>(archive.data() + data);
+    stream.avail_in = entry.compressedSize;
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+    inflateEnd(&stream);
+    total += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  return total;
+}
+
 void BM_Load_ReadAndInflateOnly(benchmark::State& state) {
   Fixture();
   const std::string file = TempName("nb-bench.nb3");
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAndInflate(file));
+}
+
+// Loading and the first lookup, as a scan meets a freshly loaded database.
+void BM_Load_ActiveXDatabaseAndLookup(benchmark::State& state) {
+  TFixture& f = Fixture();
+  const std::string file = TempName("nb-bench.nb3");
+  TArrViruses items;
   for (auto _ : state) {
-    const TZipReader zip(XorString(ReadFileToString(file).data, kDBScrambleKey));
-    benchmark::DoNotOptimize(zip.Extract("DB").data.size() + zip.Extract("ver").data.size());
+    TActiveXDB db;
+    db.LoadFromFile(file);
+    benchmark::DoNotOptimize(db.FindItems(f.classIds[0], items));
   }
 }
 
@@ -191,13 +326,14 @@ int MeasurePeak(const std::string& what) {
   const std::string file = TempName("nb-bench.nb3");
   const long before = StatusKiB("VmRSS:");
   std::size_t size = 0;
+  // The database stays alive until the peak is read: what a load keeps counts.
+  TActiveXDB db;
   if (what == "load") {
-    TActiveXDB db;
     db.LoadFromFile(file);
-    size = static_cast<std::size_t>(db.Count());
+    TArrViruses items;
+    size = static_cast<std::size_t>(db.Count() + db.FindItems("{00000000-0000-0000-0000-000000000000}", items));
   } else {
-    const TZipReader zip(XorString(ReadFileToString(file).data, kDBScrambleKey));
-    size = zip.Extract("DB").data.size();
+    size = ReadAndInflate(file);
   }
   std::printf("%s: %zu, peak %.1f MiB above the %.1f MiB at start\n", what.c_str(), size,
               (StatusKiB("VmHWM:") - before) / 1024.0, before / 1024.0);
@@ -214,7 +350,14 @@ BENCHMARK(BM_StartupFindItems_Index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupFindItems_Walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindService_Index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindService_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindItem_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindItem_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_ActiveXFindItems_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_ActiveXFindItems_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindService_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindService_Walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_ActiveXDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_ActiveXDatabaseAndLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_ReadAndInflateOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@ TActiveXDB ActiveXDB;
 
 std::optional<TVirusItem> ParseActiveXLine(int, std::string_view line, std::string&) {
   if (line.empty()) return std::nullopt;
-  const std::vector<std::string> fields = SplitString('\t', line);
+  const TFieldViews fields = SplitFieldViews('\t', line);
   TVirusItem item;
   // Filled from the class identifier backwards: a line that lacks it keeps an
   // empty record rather than one with a verdict and no key.
@@ -15,7 +15,10 @@ std::optional<TVirusItem> ParseActiveXLine(int, std::string_view line, std::stri
     item.Key = BracedClassId(fields[2]);
     item.Verdict = fields[1][0];
     item.Description = fields[0];
-    if (fields.size() == 5) item.Description = fields[0] + " (" + fields[3] + " " + fields[4] + ")";
+    if (fields.size() == 5) {
+      item.Description.reserve(fields[0].size() + fields[3].size() + fields[4].size() + 4);
+      item.Description.append(" (").append(fields[3]).append(" ").append(fields[4]).append(")");
+    }
   }
   return item;
 }

@@ -71,9 +71,11 @@ TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fi
 
 // Lines SplitLines would give, counted without making them.
 std::size_t LineCount(std::string_view text) {
-  std::size_t lines = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  // Every LF ends a line, and every CR not followed by an LF: counted with
+  // std::count (vectorised), the CRs visited one by one only to pair them.
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') ++lines;
   }
   if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
   return lines;
@@ -151,8 +153,19 @@ double NowDateTime() {
   return static_cast<double>(days) + secondsOfDay / 86400.0;
 }
 
-TContainerContent DecodeContainerArchive(std::string archive) {
-  TContainerContent content;
+namespace {
+
+// The archive's record text, whole, and its version.
+struct TContainerText {
+  TContainerStatus status = TContainerStatus::BadArchive;
+  TZipError zipError = TZipError::None;
+  std::string records;
+  std::size_t lineCount = 0;
+  std::optional<double> version;
+};
+
+TContainerText DecodeContainerText(std::string archive) {
+  TContainerText content;
   const TZipReader zip(std::move(archive));
   if (zip.error() != TZipError::None) {
     content.status = TContainerStatus::BadArchive;
@@ -171,14 +184,55 @@ TContainerContent DecodeContainerArchive(std::string archive) {
     content.zipError = version.error;
     return content;
   }
-  if (LineCount(records.data) > kMaxDBLines) {
+  content.lineCount = LineCount(records.data);
+  if (content.lineCount > kMaxDBLines) {
     content.status = TContainerStatus::TooManyLines;
     return content;
   }
   content.status = TContainerStatus::Ok;
-  content.lines = SplitLines(records.data);
+  content.records = std::move(records.data);
   const auto value = ParseDecimalText(TBaseDB::NormalizeDecimal(version.data), DecimalSeparator());
   if (value && IsDateTime(*value)) content.version = value;
+  return content;
+}
+
+// Reads one container file into its record text, its number of lines and its
+// version, as LoadContainer reads it into lines.
+TContainerStatus LoadContainerText(const std::string& fileName, std::string& records, std::size_t& lineCount,
+                                   double& version) {
+  records.clear();
+  lineCount = 0;
+  const TReadFileResult file = ReadFileToString(fileName);
+  if (!file.ok()) return StatusOfRead(file, fileName);
+
+  // The unscrambled archive goes through a file of a fixed name in the temporary
+  // directory; it is removed whatever happens, so no unscrambled copy lingers.
+  // The archive is decoded from the bytes written, never from the file read back:
+  // another process loading a database at the same moment (a second instance,
+  // the console scanner) uses the same name and may replace or remove the file
+  // in between, which would load its database in place of ours.
+  const std::string tempName = GetTempDir() + kDBTempFileName;
+  const TTempFileGuard removeTemp(tempName);
+  std::string archive = XorString(file.data, kDBScrambleKey);
+  if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
+
+  TContainerText content = DecodeContainerText(std::move(archive));
+  if (content.status != TContainerStatus::Ok) return content.status;
+  records = std::move(content.records);
+  lineCount = content.lineCount;
+  version = content.version ? *content.version : NowDateTime();
+  return TContainerStatus::Ok;
+}
+
+}  // namespace
+
+TContainerContent DecodeContainerArchive(std::string archive) {
+  TContainerText text = DecodeContainerText(std::move(archive));
+  TContainerContent content;
+  content.status = text.status;
+  content.zipError = text.zipError;
+  content.lines = SplitLines(text.records);
+  content.version = text.version;
   return content;
 }
 
@@ -207,7 +261,8 @@ TBaseDB::~TBaseDB() { ClearItems(); }
 void TBaseDB::LoadFromFile(const std::string& fileName) { FFileName = fileName; }
 
 void TBaseDB::Reload() {
-  for (auto& item : FList) FDetached.push_back(std::move(item));
+  if (!FRecords.empty()) FDetached.push_back(std::move(FRecords));
+  FRecords = {};
   FList.clear();
   DropIndexes();
   LoadFromFile(FFileName);
@@ -215,25 +270,36 @@ void TBaseDB::Reload() {
 
 void TBaseDB::ClearItems() {
   FList.clear();
+  FRecords = {};
   DropIndexes();
 }
 
 void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   ClearItems();
-  std::vector<std::string> lines;
-  FLoadStatus = LoadContainer(fileName, lines, FVersion);
-  FList.reserve(lines.size());
+  std::string records;
+  std::size_t lineCount = 0;
+  FLoadStatus = LoadContainerText(fileName, records, lineCount, FVersion);
+  // One record at most per non-empty line, and a non-empty line takes two bytes
+  // or more with its terminator: a text of empty lines reserves little.
+  FRecords.reserve(std::min(lineCount, records.size() / 2 + 1));
   // The indexes were dropped by ClearItems and are built after the last record.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string message;
+  int lineNumber = 0;
+  std::string message;
+  std::string decoded;
+  ForEachLine(records, [&](std::string_view line) {
+    message.clear();
     // Keys and texts become UTF-8 here, so lookups compare them with the
     // names the system gives in UTF-8 too. Merging copies lines as stored.
-    if (auto item = parse(static_cast<int>(i), StoredTextToUtf8(lines[i]), message)) {
-      FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
+    if (auto item = parse(lineNumber, StoredTextToUtf8(line, decoded), message)) {
+      FRecords.push_back(std::move(*item));
     } else if (!message.empty()) {
       ShowDBMessage(message);
     }
-  }
+    ++lineNumber;
+  });
+  // Pointers only once the block is complete: it may have grown until now.
+  FList.reserve(FRecords.size());
+  for (const TVirusItem& record : FRecords) FList.push_back(&record);
 }
 
 void TBaseDB::DropIndexes() {
@@ -257,26 +323,11 @@ PVirusItem TBaseDB::FindItem(std::string_view text) const { return OccurrenceInd
 
 TContainerStatus TBaseDB::LoadContainer(const std::string& fileName, std::vector<std::string>& lines,
                                         double& version) {
-  lines.clear();
-  const TReadFileResult file = ReadFileToString(fileName);
-  if (!file.ok()) return StatusOfRead(file, fileName);
-
-  // The unscrambled archive goes through a file of a fixed name in the temporary
-  // directory; it is removed whatever happens, so no unscrambled copy lingers.
-  // The archive is decoded from the bytes written, never from the file read back:
-  // another process loading a database at the same moment (a second instance,
-  // the console scanner) uses the same name and may replace or remove the file
-  // in between, which would load its database in place of ours.
-  const std::string tempName = GetTempDir() + kDBTempFileName;
-  const TTempFileGuard removeTemp(tempName);
-  std::string archive = XorString(file.data, kDBScrambleKey);
-  if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
-
-  TContainerContent content = DecodeContainerArchive(std::move(archive));
-  if (content.status != TContainerStatus::Ok) return content.status;
-  lines = std::move(content.lines);
-  version = content.version ? *content.version : NowDateTime();
-  return TContainerStatus::Ok;
+  std::string records;
+  std::size_t lineCount = 0;
+  const TContainerStatus status = LoadContainerText(fileName, records, lineCount, version);
+  lines = SplitLines(records);
+  return status;
 }
 
 std::string TBaseDB::DateText() const {

@@ -41,8 +41,8 @@ inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
 // Most lines a container may hold. Databases hold about a hundred thousand
-// records; every line costs a string object, so this bounds what a hostile
-// "DB" entry of newlines (cheap to compress) can make the loader allocate.
+// records; every line may cost a record, so this bounds what a hostile "DB"
+// entry of short lines (cheap to compress) can make the loader allocate.
 inline constexpr std::size_t kMaxDBLines = 1000000;
 
 inline constexpr char kDBRecordsEntry[] = "DB";
@@ -131,13 +131,13 @@ public:
   void ClearItems();
 
   int Count() const noexcept { return static_cast<int>(FList.size()); }
-  PVirusItem Items(int index) const { return FList.at(static_cast<std::size_t>(index)).get(); }
+  PVirusItem Items(int index) const { return FList.at(static_cast<std::size_t>(index)); }
   const std::string& FileName() const noexcept { return FFileName; }
   double Version() const noexcept { return FVersion; }
   // What became of the container file at the last load.
   TContainerStatus LoadStatus() const noexcept { return FLoadStatus; }
   // The current list, in load order.
-  std::span<const std::unique_ptr<TVirusItem>> ItemList() const noexcept { return FList; }
+  std::span<const PVirusItem> ItemList() const noexcept { return FList; }
 
   // Reads one container file into lines and a version. Never fails outward: on
   // any fault the lines stay empty and the version unchanged; the status says why.
@@ -172,9 +172,13 @@ private:
   struct TLookupIndexes;
   void DropIndexes();
 
-  std::vector<std::unique_ptr<TVirusItem>> FList;
-  // Records of earlier loads, kept alive for callers that still hold them.
-  std::vector<std::unique_ptr<TVirusItem>> FDetached;
+  // The records of the current load in one block, complete before the list of
+  // them (in load order) is made and never changed after, so no record moves.
+  std::vector<TVirusItem> FRecords;
+  std::vector<PVirusItem> FList;
+  // Record blocks of earlier loads, kept alive for callers that still hold
+  // their records (moving a vector keeps its block where it is).
+  std::vector<std::vector<TVirusItem>> FDetached;
   std::string FFileName;
   TContainerStatus FLoadStatus = TContainerStatus::Missing;
   // Replaced whenever the list changes. An index not built at load may be built

@@ -29,6 +29,7 @@ void TKeyOccurrenceIndex::Build(TRecordList records) {
   entries_.clear();
   heads_.clear();
   heads_.reserve(records.size());
+  filter_.assign(kFilterBits / 64, 0);
   for (std::uint32_t i = 0; i < records.size(); ++i) {
     const std::string_view key = records[i]->Key;
     if (key.empty()) continue;  // an empty key occurs nowhere
@@ -39,6 +40,8 @@ void TKeyOccurrenceIndex::Build(TRecordList records) {
       seen = entries_[e].key == key;  // a later duplicate never wins a first-match lookup
     }
     if (seen) continue;
+    const std::size_t bit = FilterBit(bucket);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     entries_.push_back(Entry{key, i, head->second});
     head->second = static_cast<std::uint32_t>(entries_.size() - 1);
     lengths_.push_back(key.size());
@@ -61,7 +64,10 @@ PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
     if (length > n) break;
     for (std::size_t start = 0; start + length <= n; ++start) {
       const std::uint64_t hash = prefix[start + length] - prefix[start] * power[length];
-      const auto head = heads_.find(BucketOf(hash, length));
+      const std::uint64_t bucket = BucketOf(hash, length);
+      const std::size_t bit = FilterBit(bucket);
+      if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) continue;
+      const auto head = heads_.find(bucket);
       if (head == heads_.end()) continue;
       for (std::uint32_t e = head->second; e != kNone; e = entries_[e].next) {
         const Entry& entry = entries_[e];
@@ -70,40 +76,66 @@ PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
           best = entry.record;
         }
       }
-      if (best == 0) return records_[0].get();  // nothing can come earlier
+      if (best == 0) return records_[0];  // nothing can come earlier
     }
   }
-  return best == kNone ? nullptr : records_[best].get();
+  return best == kNone ? nullptr : records_[best];
 }
+
+namespace {
+
+// The first eight bytes of a key as a big-endian number, zeros past its end:
+// two keys whose heads differ compare as their heads do, so most comparisons
+// of the sort are one integer comparison.
+std::uint64_t HeadOf(std::string_view key) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return head;
+}
+
+struct TSortEntry {
+  std::uint64_t head;
+  std::string_view key;
+  std::uint32_t record;
+};
+
+}  // namespace
 
 void TSortedKeyIndex::Build(TRecordList records) {
   records_ = records;
-  order_.resize(records.size());
-  std::iota(order_.begin(), order_.end(), 0u);
-  // Stable: equal keys keep their list order.
-  std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return records[a]->Key < records[b]->Key;
+  std::vector<TSortEntry> entries;
+  entries.reserve(records.size());
+  for (std::uint32_t i = 0; i < records.size(); ++i) {
+    const std::string_view key = records[i]->Key;
+    entries.push_back(TSortEntry{HeadOf(key), key, i});
+  }
+  // Equal keys keep their list order: the record number breaks the tie, which
+  // gives the order a stable sort by key would give.
+  std::sort(entries.begin(), entries.end(), [](const TSortEntry& a, const TSortEntry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (const int order = a.key.compare(b.key); order != 0) return order < 0;
+    return a.record < b.record;
   });
+  keys_.resize(entries.size());
+  order_.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    keys_[i] = entries[i].key;
+    order_[i] = entries[i].record;
+  }
 }
 
 std::span<const std::uint32_t> TSortedKeyIndex::Equal(std::string_view key) const {
-  const auto first = std::lower_bound(order_.begin(), order_.end(), key, [&](std::uint32_t a, std::string_view k) {
-    return std::string_view(records_[a]->Key) < k;
-  });
-  const auto last = std::upper_bound(first, order_.end(), key, [&](std::string_view k, std::uint32_t b) {
-    return k < std::string_view(records_[b]->Key);
-  });
-  return {first, last};
+  const auto range = std::equal_range(keys_.begin(), keys_.end(), key);
+  return {order_.begin() + (range.first - keys_.begin()), order_.begin() + (range.second - keys_.begin())};
 }
 
 std::span<const std::uint32_t> TSortedKeyIndex::WithPrefix(std::string_view prefix) const {
-  const auto first = std::lower_bound(order_.begin(), order_.end(), prefix, [&](std::uint32_t a, std::string_view p) {
-    return std::string_view(records_[a]->Key) < p;
-  });
+  const auto first = std::lower_bound(keys_.begin(), keys_.end(), prefix);
   // Keys beginning with the prefix sort right after it and before any key
   // that does not begin with it but sorts after it.
-  const auto last = std::partition_point(first, order_.end(), [&](std::uint32_t a) {
-    return std::string_view(records_[a]->Key).starts_with(prefix);
-  });
-  return {first, last};
+  const auto last =
+      std::partition_point(first, keys_.end(), [&](std::string_view key) { return key.starts_with(prefix); });
+  return {order_.begin() + (first - keys_.begin()), order_.begin() + (last - keys_.begin())};
 }

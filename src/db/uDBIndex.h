@@ -12,7 +12,7 @@
 
 #include "db/uBaseDB.h"
 
-using TRecordList = std::span<const std::unique_ptr<TVirusItem>>;
+using TRecordList = std::span<const PVirusItem>;
 
 // "The first record whose key occurs in the text". Every window of the text whose
 // length is the length of some key is hashed in constant time (rolling hash) and
@@ -35,6 +35,15 @@ private:
   std::vector<std::size_t> lengths_;  // distinct key lengths, ascending
   std::vector<Entry> entries_;
   std::unordered_map<std::uint64_t, std::uint32_t> heads_;
+  // One bit per bucket hash (FilterBit): a window whose bit is clear holds no
+  // key, and most windows are turned away here without a map lookup. 2^22 bits
+  // (512 KiB) leave about 2% of them set at a hundred thousand keys.
+  static constexpr unsigned kFilterShift = 22;
+  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
+  static std::size_t FilterBit(std::uint64_t bucket) {
+    return static_cast<std::size_t>((bucket * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
+  }
+  std::vector<std::uint64_t> filter_;
 };
 
 // Keys sorted with their record numbers: the records of one key, or of all keys
@@ -47,10 +56,14 @@ public:
   std::span<const std::uint32_t> Equal(std::string_view key) const;
   // Record numbers whose key begins with the text, ordered by key then list order.
   std::span<const std::uint32_t> WithPrefix(std::string_view prefix) const;
-  PVirusItem Record(std::uint32_t index) const { return records_[index].get(); }
+  PVirusItem Record(std::uint32_t index) const { return records_[index]; }
 
 private:
   TRecordList records_;
+  // Parallel arrays in key order: the key (a view of the record's) and its
+  // record number. Searches read the keys in place, without following a
+  // pointer to each record.
+  std::vector<std::string_view> keys_;
   std::vector<std::uint32_t> order_;
 };
 

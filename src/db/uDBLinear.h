@@ -9,7 +9,7 @@
 
 inline PVirusItem LinearFindItem(TRecordList list, std::string_view text) {
   for (const auto& item : list) {
-    if (Occurs(item->Key, text)) return item.get();
+    if (Occurs(item->Key, text)) return item;
   }
   return nullptr;
 }
@@ -19,7 +19,7 @@ inline TArrViruses LinearStartupFindItems(TRecordList list, std::string_view ent
   TArrViruses items;
   for (const auto& item : list) {
     if (item->Key == fileName && (Occurs(item->EntryName, entryName) || Occurs(entryName, item->EntryName))) {
-      items.push_back(item.get());
+      items.push_back(item);
     }
   }
   return items;
@@ -28,7 +28,7 @@ inline TArrViruses LinearStartupFindItems(TRecordList list, std::string_view ent
 inline TArrViruses LinearActiveXFindItems(TRecordList list, std::string_view classId) {
   TArrViruses items;
   for (const auto& item : list) {
-    if (item->Key == classId) items.push_back(item.get());
+    if (item->Key == classId) items.push_back(item);
   }
   return items;
 }
@@ -36,7 +36,7 @@ inline TArrViruses LinearActiveXFindItems(TRecordList list, std::string_view cla
 inline PVirusItem LinearFindService(TRecordList list, std::string_view fileName, std::string_view serviceName) {
   for (const auto& item : list) {
     if (Occurs(fileName, item->Key) && item->Key.starts_with(fileName) && Occurs(serviceName, item->EntryName)) {
-      return item.get();
+      return item;
     }
   }
   return nullptr;

@@ -7,7 +7,7 @@ TIEButtonDB IEButtonDB;
 
 std::optional<TVirusItem> ParseIEButtonLine(int, std::string_view line, std::string&) {
   if (line.empty()) return std::nullopt;
-  const std::vector<std::string> fields = SplitString('\t', line);
+  const TFieldViews fields = SplitFieldViews('\t', line);
   if (fields.size() < 3) return std::nullopt;
   TVirusItem item;
   item.Key = BracedClassId(fields[2]);

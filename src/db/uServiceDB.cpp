@@ -7,16 +7,16 @@ TServiceDB ServiceDB;
 
 std::optional<TVirusItem> ParseServiceLine(int lineNumber, std::string_view line, std::string& message) {
   if (line.empty()) return std::nullopt;
-  std::vector<std::string> fields = SplitString('\t', line);
+  const TFieldViews fields = SplitFieldViews('\t', line);
   if (fields.size() < 4) {
     message = std::to_string(lineNumber);
     return std::nullopt;
   }
   TVirusItem item;
-  item.EntryName = std::move(fields[0]);
+  item.EntryName = fields[0];
   item.Verdict = fields[1][0];
-  item.Key = std::move(fields[2]);
-  item.Description = std::move(fields[3]);
+  item.Key = fields[2];
+  item.Description = fields[3];
   return item;
 }
 

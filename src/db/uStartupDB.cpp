@@ -8,7 +8,7 @@ TStartupDB StartupDB;
 
 std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line, std::string& message) {
   if (TrimControlAndBlank(line).empty()) return std::nullopt;
-  std::vector<std::string> fields = SplitString('\t', line);
+  const TFieldViews fields = SplitFieldViews('\t', line);
   if (fields.size() < 4) return std::nullopt;
   // Empty fields vanish, so a missing value name shifts the file name into the
   // verdict's place; that is what this message catches.
@@ -19,8 +19,8 @@ std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line
   TVirusItem item;
   item.Key = LowerCaseAscii(fields[2]);
   item.Verdict = fields[1][0];
-  item.Description = std::move(fields[3]);
-  item.EntryName = std::move(fields[0]);
+  item.Description = fields[3];
+  item.EntryName = fields[0];
   return item;
 }
 

@@ -211,11 +211,16 @@ void TPEFileInfo::ReadImports(TBoundedReader& reader) {
       if (thunk & kImportByOrdinalFlag) {
         item.EntryNumber = static_cast<std::int32_t>(thunk & 0xFFFFu);
       } else {
-        // A hint cut off by the end of the file keeps the bytes that exist; the rest read as zero.
-        TRecord<2> hint;
-        reader.ReadUpTo(toFile(thunk), hint.Bytes);
-        item.EntryNumber = static_cast<std::int16_t>(hint.U16<0>());
-        item.EntryName = reader.ReadCString(toFile(thunk) + 2, kMaxEntryNameLength);
+        auto [known, added] = importNames_.try_emplace(toFile(thunk));
+        if (added) {
+          // A hint cut off by the end of the file keeps the bytes that exist; the rest read as zero.
+          TRecord<2> hint;
+          reader.ReadUpTo(toFile(thunk), hint.Bytes);
+          known->second.hint = static_cast<std::int16_t>(hint.U16<0>());
+          known->second.name = reader.ReadCString(toFile(thunk) + 2, kMaxEntryNameLength);
+        }
+        item.EntryNumber = known->second.hint;
+        item.EntryName = known->second.name;
       }
       items.push_back(std::move(item));
       ++entryCount;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "util/uByteReader.h"
@@ -30,7 +32,10 @@ public:
 };
 
 struct TImportExportItem {
-  std::string EntryName;         // empty for an import by ordinal
+  // Empty for an import by ordinal. A view of the inspector's own copy of the
+  // name, valid as long as the TPEFileInfo: thunks that point at one file
+  // position share one copy.
+  std::string_view EntryName;
   std::int32_t EntryNumber = 0;  // the ordinal, or for an import by name its hint (sign-extended)
 };
 
@@ -114,4 +119,12 @@ private:
   std::string formatText_;
   std::vector<TImportExport> importList_;
   std::vector<std::string> exportList_;
+  // Hint and name of each by-name import, by file position. Many thunks (in a
+  // crafted file, hundreds of thousands) may point at the same few positions.
+  // Node-based, so the names never move once read.
+  struct TImportName {
+    std::int16_t hint;
+    std::string name;
+  };
+  std::unordered_map<TFilePos, TImportName> importNames_;
 };

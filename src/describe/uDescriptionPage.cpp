@@ -91,7 +91,7 @@ std::string ImportExportHtml(const TPEFileInfo& info) {
     // names of the further entries imported by name.
     std::string names;
     for (std::size_t i = 0; i < module.Items.size(); ++i) {
-      const std::string& name = module.Items[i].EntryName;
+      const std::string_view name = module.Items[i].EntryName;
       if (i == 0) {
         names = name;
       } else if (!name.empty()) {

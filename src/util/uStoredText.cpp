@@ -27,6 +27,12 @@ std::string StoredTextToUtf8(std::string_view stored) {
   return Codec().ToUtf8(stored);
 }
 
+std::string_view StoredTextToUtf8(std::string_view stored, std::string& buffer) {
+  if (!Codec().ToUtf8 || IsAscii(stored)) return stored;
+  buffer = Codec().ToUtf8(stored);
+  return buffer;
+}
+
 std::string Utf8ToStoredText(std::string_view utf8) {
   if (!Codec().FromUtf8 || IsAscii(utf8)) return std::string(utf8);
   return Codec().FromUtf8(utf8);

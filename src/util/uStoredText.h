@@ -19,6 +19,9 @@ struct TStoredTextCodec {
 TStoredTextCodec SetStoredTextCodec(TStoredTextCodec codec);
 
 std::string StoredTextToUtf8(std::string_view stored);
+// The same, without a copy when nothing changes: the stored text itself, or the
+// converted text held in `buffer`.
+std::string_view StoredTextToUtf8(std::string_view stored, std::string& buffer);
 // A character the stored encoding cannot hold is written as the codec's
 // replacement ('?' for the ANSI code page).
 std::string Utf8ToStoredText(std::string_view utf8);

@@ -125,18 +125,23 @@ std::vector<std::string> SplitString(char separator, std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
+  ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+TFieldViews SplitFieldViews(char separator, std::string_view text) {
+  TFieldViews fields;
+  for (;;) {
+    const std::size_t cut = text.find(separator);
+    const std::string_view piece = TrimControlAndBlank(text.substr(0, cut));
+    if (!piece.empty()) {
+      if (fields.count < kMaxFieldViews) fields.field[fields.count] = piece;
+      ++fields.count;
+    }
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
+  }
+  return fields;
 }
 
 std::string GetTempDir() {

@@ -2,6 +2,7 @@
 // Shared file and text routines. Portable: file names are UTF-8 text, handed
 // to std::filesystem as such (see PathOfText), so on Windows every call reaches
 // the wide file functions and any name the file system holds can be used.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,33 @@ std::string_view TrimControlAndBlank(std::string_view text);
 // Lines of a text: CR, LF or CR LF end a line; a final line without terminator is
 // kept, a trailing terminator adds no empty line; empty lines inside are kept.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// The fields SplitString would give, as views into the text: the first
+// kMaxFieldViews of them, and how many there are in all. No allocation, for
+// parsers that run once per database record.
+inline constexpr std::size_t kMaxFieldViews = 8;  // record formats have at most five fields
+struct TFieldViews {
+  std::array<std::string_view, kMaxFieldViews> field;
+  std::size_t count = 0;
+  std::size_t size() const noexcept { return count; }
+  std::string_view operator[](std::size_t index) const { return field.at(index); }
+};
+TFieldViews SplitFieldViews(char separator, std::string_view text);
+
+// Calls visit(line) for each line SplitLines would give, as a view into the text.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+  // One pass over the bytes: find_first_of with a set calls memchr once per byte.
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '\r' && c != '\n') continue;
+    visit(text.substr(start, at - start));
+    if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  if (start < text.size()) visit(text.substr(start));
+}
 
 // The system temporary directory, ending with a path separator; empty when the
 // platform reports none.

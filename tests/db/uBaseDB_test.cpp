@@ -7,6 +7,7 @@
 #include "db/uActiveXDB.h"
 #include "db/uStartupDB.h"
 #include "dbTestSupport.h"
+#include "util/uStoredText.h"
 
 using dbtest::JoinLines;
 using dbtest::TScratchDirTest;
@@ -169,6 +170,34 @@ TEST_F(Container, AsManyLinesAsADatabaseMayHoldStillLoad) {
   double version = 0;
   ASSERT_EQ(TBaseDB::LoadContainer("c", lines, version), TContainerStatus::Ok);
   EXPECT_EQ(lines.size(), kMaxDBLines);
+}
+
+// Lines are parsed from views of the inflated text; a line with bytes above
+// 0x7F goes through the stored-text codec first, and each record keeps its own
+// text although the next line reuses the conversion buffer.
+TEST_F(Container, RecordsOfConvertedAndPlainLinesKeepTheirText) {
+  const TStoredTextCodec previous = SetStoredTextCodec(TStoredTextCodec{
+      [](std::string_view stored) {
+        std::string utf8;
+        for (const char c : stored) utf8 += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
+        return utf8;
+      },
+      [](std::string_view utf8) { return std::string(utf8); }});
+  WriteContainer("dbase.nb1", "Caf\xE9\tL\tcaf\xE9.exe\tone\r\nPlain\tS\tplain.exe\ttwo\r\nM\xE9\tL\tM.exe\tthr\xE9\xE9", "1");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  SetStoredTextCodec(previous);
+  ASSERT_EQ(db.Count(), 3);
+  struct Expected { const char* entry; char verdict; const char* key; const char* description; };
+  const Expected expected[] = {{"Caf\xC3\xA9", 'L', "caf\xC3\xA9.exe", "one"},
+                               {"Plain", 'S', "plain.exe", "two"},
+                               {"M\xC3\xA9", 'L', "m.exe", "thr\xC3\xA9\xC3\xA9"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(db.Items(i)->EntryName, expected[i].entry) << i;
+    EXPECT_EQ(db.Items(i)->Verdict, expected[i].verdict) << i;
+    EXPECT_EQ(db.Items(i)->Key, expected[i].key) << i;
+    EXPECT_EQ(db.Items(i)->Description, expected[i].description) << i;
+  }
 }
 
 TEST_F(Container, ReloadKeepsEarlierRecordsValid) {

@@ -127,3 +127,25 @@ TEST_F(IndexAgainstWalk, FindService) {
     }
   }
 }
+
+// Keys that share their first eight bytes and differ after them, keys that end
+// inside those eight bytes, and bytes above 0x7F and below 0x20: the sorted
+// index compares the first eight bytes as one number before the rest.
+TEST_F(IndexAgainstWalk, SortedKeysBeyondTheFirstEightBytes) {
+  const std::string_view alphabet("a\xE9\x01", 3);
+  for (int d = 0; d < kDatabases; ++d) {
+    std::vector<std::string> lines;
+    const int records = 1 + random_.Below(40);
+    for (int i = 0; i < records; ++i) {
+      const std::string file = std::string("abcdefg").substr(0, 4 + random_.Below(4)) + random_.Text(alphabet, 6);
+      lines.push_back("s" + std::to_string(i % 3) + "\tX\t" + file + "\td" + std::to_string(i));
+    }
+    TServiceDB db;
+    Load(db, lines);
+    for (int q = 0; q < kQueriesPerDatabase; ++q) {
+      const std::string file = std::string("abcdefg").substr(0, random_.Below(8)) + random_.Text(alphabet, 4);
+      const std::string name = "s" + std::to_string(random_.Below(4));
+      ASSERT_EQ(db.FindService(file, name), LinearFindService(db.ItemList(), file, name)) << d << " " << file;
+    }
+  }
+}

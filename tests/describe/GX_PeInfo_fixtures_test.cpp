@@ -84,7 +84,7 @@ TEST(PeFixtures, ProgramImportsByNameAndByOrdinal) {
                                   [](const TImportExport& m) { return m.ModuleName == "fxlib.dll"; });
   ASSERT_NE(fxlib, info.ImportList().end());
   std::vector<std::string> names;
-  for (const TImportExportItem& item : fxlib->Items) names.push_back(item.EntryName);
+  for (const TImportExportItem& item : fxlib->Items) names.emplace_back(item.EntryName);
   EXPECT_THAT(names, ElementsAre("fx_beta", "", "fx_mid_value", "fx_zeta_last"));
   EXPECT_EQ(fxlib->Items[1].EntryNumber, 9);
   EXPECT_TRUE(SortedIgnoringCase(info.ImportList(), [](const TImportExport& m) { return m.ModuleName; }));

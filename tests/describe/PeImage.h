@@ -166,7 +166,8 @@ inline std::vector<std::string> ImportLines(const TPEFileInfo& info) {
     std::string line = module.ModuleName + ":";
     const char* separator = " ";
     for (const TImportExportItem& item : module.Items) {
-      line += separator + (item.EntryName.empty() ? "#" + std::to_string(item.EntryNumber) : item.EntryName);
+      line += separator;
+      line += item.EntryName.empty() ? "#" + std::to_string(item.EntryNumber) : std::string(item.EntryName);
       separator = ", ";
     }
     lines.push_back(line);

@@ -15,24 +15,35 @@ namespace {
 
 constexpr int kExitError = 2;
 
-std::string EntryText(const TPEFileInfo& info, const TImportExportItem& item) {
-  return item.EntryName.empty() ? "#" + info.FormatNumber(item.EntryNumber) : item.EntryName;
-}
+void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// Written piece by piece: a crafted file's listing runs to tens of megabytes
+// (hundreds of thousands of imported names), which a single string would hold
+// whole, and several times over while it grows.
 void Print(const TPEFileInfo& info) {
-  std::string out = info.FormatText() + "\nImports:\n";
+  Write(info.FormatText());
+  Write("\nImports:\n");
   for (const TImportExport& module : info.ImportList()) {
-    out += module.ModuleName + ":";
-    const char* separator = " ";
+    Write(module.ModuleName);
+    Write(":");
+    std::string_view separator = " ";
     for (const TImportExportItem& item : module.Items) {
-      out += separator + EntryText(info, item);
+      Write(separator);
+      if (item.EntryName.empty()) {
+        Write("#");
+        Write(info.FormatNumber(item.EntryNumber));
+      } else {
+        Write(item.EntryName);
+      }
       separator = ", ";
     }
-    out += '\n';
+    Write("\n");
   }
-  out += "Exports:\n";
-  for (const std::string& line : info.ExportList()) out += line + '\n';
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  Write("Exports:\n");
+  for (const std::string& line : info.ExportList()) {
+    Write(line);
+    Write("\n");
+  }
 }
 
 }  // namespace
