@@ -1,8 +1,11 @@
 // nbscan [--db-dir DIR] [--csv] [--no-wait]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
-// line per listed item, in the order listed. Exit status: 0 nothing is a threat,
-// 1 at least one threat, 2 an error.
+// line per listed item, in the order listed. Every place the scan could not read
+// (a database that did not load, a registry value of an unexpected type) is
+// named on standard error. Exit status: 1 at least one threat is listed;
+// otherwise 2 when something could not be read or the arguments are wrong;
+// otherwise 0.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -13,26 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
-#include "inventory/win32/uActiveXCollector.h"
-#include "inventory/win32/uBHOCollector.h"
-#include "inventory/win32/uServiceCollector.h"
-#include "inventory/win32/uStartupCollector.h"
+#include <exception>
+
 #include "reports/uScanTable.h"
-#include "scan/uScanRules.h"
-#include "scan/win32/uScanSystem.h"
-#include "scan/win32/uThreadProcess.h"
+#include "scan/win32/uScanFactory.h"
 #include "util/win32/uProgram.h"
 
 namespace {
 
 constexpr int kExitClean = 0;
 constexpr int kExitThreat = 1;
-constexpr int kExitError = 2;
+constexpr int kExitError = 2;  // also: a scan that could not read everything, without threats
 
 constexpr char kUsage[] =
     "usage: nbscan [--db-dir DIR] [--csv] [--no-wait]\n"
@@ -74,20 +68,23 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void LoadDatabases(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+void LoadDatabases(TScanFactory& factory, const std::string& dir) {
+  // Malformed lines are named as they are met, with the file they are in.
   std::string current;
   SetDBMessageHook([&current](const std::string& text) {
     std::fprintf(stderr, "nbscan: %s: %s\n", current.c_str(), text.c_str());
   });
-  struct TDatabase { TBaseDB& db; const char* file; };
-  const TDatabase databases[] = {{StartupDB, "dbase.nb1"}, {BHODB, "dbase.nb2"}, {ActiveXDB, "dbase.nb3"},
-                                 {ServiceDB, "dbase.nb4"}, {IEButtonDB, "dbase.nb5"}};
-  for (const TDatabase& d : databases) {
-    current = d.file;
-    d.db.LoadFromFile(dir + d.file);
-  }
+  factory.LoadDatabases(dir, [&current](const std::string& fileName) { current = fileName; });
   SetDBMessageHook(nullptr);
+}
+
+void PrintSkipped(const TSkippedPlaces& skipped) {
+  for (const TSkippedPlace& place : skipped) {
+    if (place.IsDatabase)
+      std::fprintf(stderr, "nbscan: %s: %s\n", place.Place.c_str(), place.Message.c_str());
+    else
+      std::fprintf(stderr, "nbscan: could not read %s: %s\n", place.Place.c_str(), place.Message.c_str());
+  }
 }
 
 }  // namespace
@@ -104,20 +101,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());
     return kExitError;
   }
-  LoadDatabases(dbDir);
+  TScanFactory factory;
+  LoadDatabases(factory, dbDir);
 
-  TWin32ScanSystem system;
-  TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);
-  TThreadProcess scan({&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()}, rules);
-  scan.SetFixedPauses(!options.noWait);
   std::vector<TScanRow> rows;
   bool threat = false;
-  scan.OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
+  std::unique_ptr<TThreadProcess> scan;
+  try {
+    scan = factory.NewThread();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "nbscan: %s\n", e.what());
+    return kExitError;
+  }
+  scan->SetFixedPauses(!options.noWait);
+  scan->OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
     threat = threat || item.Status == usThreat;
   };
-  scan.Resume();
-  scan.WaitFor();
+  scan->Resume();
+  scan->WaitFor();
+  const TSkippedPlaces skipped = scan->Skipped();
+  scan.reset();
 
   if (options.csv) {
     _setmode(_fileno(stdout), _O_BINARY);  // CSV line ends are CR LF exactly
@@ -126,5 +130,7 @@ int main(int argc, char** argv) {
     std::fputs(FormatScanTable(rows).c_str(), stdout);
   }
   std::fflush(stdout);
-  return threat ? kExitThreat : kExitClean;
+  PrintSkipped(skipped);
+  if (threat) return kExitThreat;
+  return skipped.empty() ? kExitClean : kExitError;
 }
