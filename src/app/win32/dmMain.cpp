@@ -21,10 +21,13 @@ constexpr TStatusImage kStatusImages[] = {{RGB(0x9A, 0x9A, 0x9A), "?"},
 
 // Draws one round badge with a mark on the mask colour and adds it to the list.
 void AddBadge(HIMAGELIST list, COLORREF fill, const char* mark) {
-  HDC screen = GetDC(nullptr);
-  TMemoryDC dc(CreateCompatibleDC(screen));
-  TBitmapHandle bitmap(CreateCompatibleBitmap(screen, kImageSize, kImageSize));
-  ReleaseDC(nullptr, screen);
+  TMemoryDC dc;
+  TBitmapHandle bitmap;
+  {
+    TWindowDC screen = GetWindowDCOwner(nullptr);
+    dc.reset(CreateCompatibleDC(screen.get().dc));
+    bitmap.reset(CreateCompatibleBitmap(screen.get().dc, kImageSize, kImageSize));
+  }
   {
     TSelectGuard selectBitmap(dc.get(), bitmap.get());
     RECT all{0, 0, kImageSize, kImageSize};

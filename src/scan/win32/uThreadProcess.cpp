@@ -1,6 +1,7 @@
 #include "scan/win32/uThreadProcess.h"
 
 #include "util/uErrors.h"
+#include "util/win32/uCallbackGuard.h"
 #include "util/win32/uSystemError.h"
 
 namespace {
@@ -165,15 +166,14 @@ void TThreadProcess::RunPendingCall() {
 }
 
 LRESULT CALLBACK TThreadProcess::SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kSyncMessage) {
-    // RunPendingCall hands the handler's errors to the worker and raises
-    // nothing itself; nothing unwinds through the system's frames.
+  return GuardCallback(LRESULT{0}, [&]() -> LRESULT {
+    if (message != kSyncMessage) return DefWindowProcA(window, message, wParam, lParam);
+    // The handler's own errors go back to the worker inside RunPendingCall.
     if (auto* process = reinterpret_cast<TThreadProcess*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
       process->RunPendingCall();
     }
     return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
+  });
 }
 
 void TThreadProcess::TBridge::OnSectionProgress(const std::string& text, std::int32_t currentIndex,

@@ -1,12 +1,14 @@
 #include "util/win32/uSystemError.h"
 
+#include "util/win32/uHandles.h"
+
 std::string SystemErrorText(DWORD error) {
   char* buffer = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
       0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  const TLocalMemory owner(buffer);  // allocated by the system for us
   std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
-  if (buffer != nullptr) LocalFree(buffer);  // allocated by the system for us
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "System error " + std::to_string(error);
   return text;

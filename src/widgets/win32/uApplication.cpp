@@ -4,12 +4,18 @@
 
 #include <algorithm>
 
+#include "util/win32/uCallbackGuard.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uForm.h"
 
 TApplication& Application() {
   static TApplication application;
   return application;
+}
+
+TApplication::TApplication() {
+  // Errors caught at the system's entry points reach the standard error box.
+  SetCallbackErrorHandler([this](const std::string& message) { ShowException(message); });
 }
 
 void TApplication::Initialize() {
