@@ -5,17 +5,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(
-  cmake ninja-build g++ make pkg-config         # host toolchain
-  clang libclang-rt-14-dev                      # libFuzzer builds
-  googletest libbenchmark-dev zlib1g-dev        # test framework, benchmarks, zlib (host)
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  libz-mingw-w64-dev mingw-w64-tools            # zlib for the Windows builds
-  wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
-  python3 python3-pefile unzip zip              # independent readers used by tests
-)
+. "$root/scripts/packages.sh"
+. "$root/scripts/tool-path.sh"
 missing=()
-for p in "${packages[@]}"; do
+for p in "${NB_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -24,6 +17,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# Every program and file the build and the tests use must come from that list.
+"$root/scripts/check-tools.sh"
 
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(all)
@@ -45,7 +40,9 @@ for b in "${builds[@]}"; do
     host)  configure host ;;
     tsan)  configure tsan -DNB_TSAN=ON ;;
     win64) configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" ;;
-    win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" ;;
+    # i686: the shipping programs only; its tests cannot run on these machines
+    # (NB_BUILD_TESTS=ON builds them for those who can run 32-bit code).
+    win32) configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" -DNB_BUILD_TESTS=OFF ;;
     fuzz)  configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNB_FUZZ=ON ;;
     *) echo "setup: unknown build '$b'" >&2; exit 2 ;;
   esac

@@ -7,6 +7,7 @@
 #   fuzz   every fuzzer replays its regression files and seed corpus
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/tool-path.sh"
 start=$(date +%s)
 "$root/scripts/setup.sh" all
 echo "test: set-up and build took $(( $(date +%s) - start )) s"
@@ -40,6 +41,10 @@ display=()
 "${display[@]}" ctest --test-dir "$root/build/win64" -j "$(nproc)" --output-on-failure 2>&1 \
   | tee "$logs/win64.log" || status=1
 count "$logs/win64.log"
+# Without a prefix every Wine test is only "Not Run": say why, in one line.
+prefix_failure=""
+[ -f "$root/build/win64/wineprefix.failed" ] && prefix_failure=$(cat "$root/build/win64/wineprefix.failed")
+[ -n "$prefix_failure" ] && echo "test: $prefix_failure"
 echo "test: win64 tests under Wine took $(( $(date +%s) - t0 )) s"
 
 t0=$(date +%s)
@@ -59,5 +64,6 @@ for fuzzer in "$root"/build/fuzz/fuzz/*_fuzz; do
   fi
 done
 echo "test: fuzzers took $(( $(date +%s) - t0 )) s; everything took $(( $(date +%s) - start )) s"
+[ -n "$prefix_failure" ] && echo "test: the Wine tests did not run: $prefix_failure"
 echo "total: $passed passed, $failed failed"
 exit $status

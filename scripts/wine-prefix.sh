@@ -2,22 +2,41 @@
 # scripts/wine-prefix.sh fresh DIR   make a new Wine prefix in DIR (removing an old one)
 #                                    and keep its wineserver running for the test run
 # scripts/wine-prefix.sh stop DIR    stop that prefix's wineserver
+# When the prefix cannot be made, one line says which step failed and what it
+# printed, on standard error and in DIR.failed (the test run repeats it at its end).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/wine-paths.sh"
 cmd=${1:?fresh or stop}; dir=${2:?prefix folder}
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+failed=$dir.failed
+
+step() {  # description, command...: runs the command; on failure reports it in one line
+  local what=$1; shift
+  local out status=0
+  out=$("$@" </dev/null 2>&1) || status=$?
+  if [ $status -ne 0 ]; then
+    out=$(tr '\n' ' ' <<<"$out" | tr -s ' ' | sed 's/^ *//; s/ *$//' | cut -c1-400)
+    echo "wine prefix $dir could not be made: $what failed (status $status)${out:+: $out}" | tee "$failed" >&2
+    exit 1
+  fi
+}
+
 case $cmd in
   fresh)
+    rm -f "$failed"
     [ -d "$dir" ] && { "$WINESERVER" -k 2>/dev/null || true; rm -rf "$dir"; }
-    mkdir -p "$(dirname "$dir")"
+    step "making its parent folder" mkdir -p "$(dirname "$dir")"
+    [ -x "$WINE64" ] || step "finding Wine" test -x "$WINE64"
+    [ -x "$WINESERVER" ] || step "finding the Wine server" test -x "$WINESERVER"
     # The prefix is made without a display: no window shows, nothing waits for one.
-    DISPLAY= "$WINE64" wineboot -i >/dev/null 2>&1
-    "$WINESERVER" -w </dev/null >/dev/null 2>&1
+    step "wineboot -i" env DISPLAY= "$WINE64" wineboot -i
+    step "waiting for wineserver" "$WINESERVER" -w
     # Detached from our output: ctest waits for every process holding its pipe.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
     # Start Wine's own services now, detached too: started later by a test, they
     # would hold that test's output open and ctest would wait for them to exit.
-    "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1
+    "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 ||
+      step "starting Wine's services (cmd /c exit)" "$WINE64" cmd /c exit
     echo "wine prefix ready: $dir"
     ;;
   stop)

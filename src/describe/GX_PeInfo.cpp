@@ -52,6 +52,20 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
+// Sorts lines by LessIgnoringCase, keeping equal lines in their order. Each line is
+// folded once up front: folding inside every comparison cost more than the reading.
+void SortIgnoringCase(std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) keys.emplace_back(Folded(lines[i]), i);
+  // std::string compares its bytes as unsigned char, as LessIgnoringCase does.
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> sorted;
+  sorted.reserve(lines.size());
+  for (auto& key : keys) sorted.push_back(std::move(lines[key.second]));
+  lines = std::move(sorted);
+}
+
 const char* FormatTextOf(TPEFileFormat format) {
   switch (format) {
     case TPEFileFormat::StandardPE: return "Standard PE";
@@ -264,7 +278,7 @@ TPEFileInfo::TResult TPEFileInfo::ReadExports(TBoundedReader& reader) {
     line += FormatNumber(static_cast<std::int32_t>(address.U32<0>()));
     exportList_.push_back(std::move(line));
   }
-  std::stable_sort(exportList_.begin(), exportList_.end(), LessIgnoringCase);
+  SortIgnoringCase(exportList_);
   return std::nullopt;
 }
 

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "PeImage.h"
 
 using namespace pe_test;
@@ -414,5 +417,44 @@ TEST(PeFormatNumber, DecimalHexOrNothing) {
     const TInspection r = Inspect(TPeImage().Bytes(), c.format);
     ASSERT_TRUE(r.Info) << r.Message;
     EXPECT_EQ(r.Info->FormatNumber(c.value), c.text) << int(c.format) << " " << c.value;
+  }
+}
+
+// The export order is defined by a stable sort that folds A-Z to a-z in every
+// comparison; the inspector folds each line once. Random names from a tiny
+// alphabet (case pairs, a byte above 0x7F, the TAB that ends a name) with many
+// equal keys prove the two orders identical, ties included.
+TEST(PeExports, OrderEqualsAStableCaseBlindSortOfTheLines) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lessIgnoringCase = [&](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+      return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+    });
+  };
+  const std::string alphabet = "aAbB_\xE9";
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 1 + static_cast<int>(random() % 40);
+    TPeImage image;
+    const std::vector<std::uint32_t> functions = {7, 8, 9};
+    std::vector<std::uint32_t> names;
+    std::vector<std::uint16_t> ordinals;
+    std::vector<std::string> expected;  // the lines in reading order
+    for (int i = 0; i < count; ++i) {
+      std::string name;
+      for (int n = static_cast<int>(random() % 4); n > 0; --n) name += alphabet[random() % alphabet.size()];
+      // Few ordinals, so lines that differ only in case tie and their order shows.
+      const auto ordinal = static_cast<std::uint16_t>(random() % functions.size());
+      names.push_back(image.AddString(name));
+      ordinals.push_back(ordinal);
+      expected.push_back(name + "\t" + std::to_string(ordinal) + "\t" + std::to_string(functions[ordinal]));
+    }
+    const std::uint32_t f = image.AddU32s(functions), n = image.AddU32s(names), o = image.AddU16s(ordinals);
+    const auto size = static_cast<std::uint32_t>(count);
+    image.SetExports({0, 0, size, size, f, n, o});
+    const TInspection r = Inspect(image.Bytes());
+    ASSERT_TRUE(r.Info) << r.Message;
+    std::stable_sort(expected.begin(), expected.end(), lessIgnoringCase);
+    ASSERT_EQ(r.Info->ExportList(), expected) << "round " << round;
   }
 }

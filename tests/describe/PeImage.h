@@ -28,7 +28,7 @@ inline void PutU32(TBytes& b, std::size_t at, std::uint32_t v) {
 }
 inline void PutText(TBytes& b, std::size_t at, std::string_view text) {
   if (b.size() < at + text.size()) b.resize(at + text.size());
-  std::memcpy(b.data() + at, text.data(), text.size());
+  if (!text.empty()) std::memcpy(b.data() + at, text.data(), text.size());
 }
 
 struct TDescriptor {
