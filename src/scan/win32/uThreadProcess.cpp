@@ -97,7 +97,10 @@ void TThreadProcess::WaitFor() {
   if (!started_) return;
   HANDLE thread = thread_.get();
   for (;;) {
-    const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+    // MWMO_INPUTAVAILABLE: also wake for messages already in the queue that an
+    // earlier pass saw but left (the loop below stops at a quit message), or
+    // the worker's next event could wait there unseen for ever.
+    const DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     // The thread has ended, or the wait itself failed: waiting on would spin.
     if (result != WAIT_OBJECT_0 + 1) return;
     MSG msg;

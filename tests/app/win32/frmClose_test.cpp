@@ -24,6 +24,11 @@ namespace {
 constexpr DWORD kCloseBoundMs = 5000;
 constexpr DWORD kWatchdogMs = 60000;
 constexpr DWORD kMomentTimeoutMs = 30000;
+// The whole program, closed from outside: the collector at work finishes first
+// (a walk of every registered class), then the process exits. On a loaded test
+// machine that walk alone can take several seconds; the fault this guards
+// against left the process spinning for good.
+constexpr DWORD kProcessEndBoundMs = 30000;
 
 // Ends the process if it is not cancelled in time: a hung close would
 // otherwise hold the whole test run until its time limit.
@@ -178,7 +183,7 @@ TEST(NettlebaneProcess, ClosedAtSeveralMomentsOfItsStartUpScanItEnds) {
     ASSERT_NE(window, nullptr);
     Sleep(delayMs);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    const DWORD waited = WaitForSingleObject(process.get(), kCloseBoundMs * 2);
+    const DWORD waited = WaitForSingleObject(process.get(), kProcessEndBoundMs);
     if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 9);
     EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the program was still running";
   }
