@@ -12,6 +12,7 @@ NB_PACKAGES=(
   libz-mingw-w64-dev mingw-w64-tools            # zlib for the Windows builds
   wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
   python3 python3-pefile unzip zip              # independent readers used by tests
+  openssl osslsigncode                          # throw-away code-signing certificate, signed test image
 )
 
 # What is used, one entry each:  cmd:NAME (a program found on PATH),
@@ -33,5 +34,6 @@ NB_REQUIRED=(
   cmd:xdotool cmd:import                        # scripts/screenshot.sh
   cmd:python3 py:pefile                         # data/pack_db.py, nbdb and nbpe tests
   cmd:zip cmd:unzip                             # ZIP interoperability tests
+  cmd:openssl cmd:osslsigncode                  # signed image of the description window's tests
   cmd:dpkg-query cmd:apt-cache                  # this check itself
 )

@@ -3,7 +3,8 @@
 # whose title starts with TITLE, saves a PNG of that window, then ends the program.
 #   scripts/screenshot.sh TITLE OUT.png PROGRAM.exe [ARGS...]
 # SCREENSHOT_WAIT: seconds to let the window settle first (default 2).
-# SCREENSHOT_CLICK: "X Y" in window pixels to click once it has settled.
+# SCREENSHOT_CLICK: "X Y" in window pixels to click once it has settled; several
+# clicks are separated by ";" ("X Y; X Y").
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wine-paths.sh"
@@ -25,9 +26,12 @@ if [ -z "$window" ]; then
 fi
 sleep "${SCREENSHOT_WAIT:-2}"   # let the window finish painting (or its work)
 if [ -n "${SCREENSHOT_CLICK:-}" ]; then
-  read -r x y <<<"$SCREENSHOT_CLICK"
-  xdotool mousemove --window "$window" "$x" "$y" click 1 || true
-  sleep 1
+  IFS=';' read -ra clicks <<<"$SCREENSHOT_CLICK"
+  for click in "${clicks[@]}"; do
+    read -r x y <<<"$click"
+    xdotool mousemove --window "$window" "$x" "$y" click 1 || true
+    sleep 1
+  done
 fi
 import -window "$window" "$out"
 kill "$pid" 2>/dev/null || true

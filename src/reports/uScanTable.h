@@ -1,7 +1,7 @@
 #pragma once
-// The console scanner's report: one row per listed item, as a readable table or
-// as CSV (RFC 4180: CR LF line ends, fields with a comma, quote or line break in
-// double quotes, quotes doubled).
+// The console scanner's report: one row per listed item, as a readable table, as
+// CSV (RFC 4180: CR LF line ends, fields with a comma, quote or line break in
+// double quotes, quotes doubled) or as JSON.
 #include <string>
 #include <vector>
 
@@ -14,3 +14,10 @@ struct TScanRow {
 TScanRow ScanRowOf(const TUnitInfo& item);
 std::string FormatScanCsv(const std::vector<TScanRow>& rows);
 std::string FormatScanTable(const std::vector<TScanRow>& rows);
+
+// A JSON array of one object per listed item with the members "status", "kind",
+// "name", "file", "comments" (the description as stored), "company", "version"
+// and "classId", in that order; LF line ends. Texts must be UTF-8: a byte that
+// does not belong to a valid UTF-8 sequence becomes U+FFFD, so the output is
+// always valid JSON.
+std::string FormatScanJson(const std::vector<TUnitInfo>& items);

@@ -14,7 +14,13 @@ public:
   bool AutoUpdate = false;
   bool UseProxy = false;
 
-  // Reads every preference; a preference that is not stored takes its default.
+  // Reads every preference from HKEY_CURRENT_USER\Software\Nettlebane (creating
+  // the key): the four proxy texts, AutoUpdate, AutoLog, AutorunStartup,
+  // ScanOnStartup, UseProxy, LastCheck, in this order. A preference that is not
+  // stored takes its default (AutoLog and ScanOnStartup on, the rest off or empty).
+  // A value of the wrong type stops the reading there; it and the later ones
+  // keep their previous values. The proxy password is kept protected for the
+  // user; a plain "ProxyPassword" of an earlier version is read and replaced.
   void Load();
 
   void SetAutoLog(bool value);

@@ -204,3 +204,21 @@ char gDecimalSeparator = '.';
 
 char DecimalSeparator() { return gDecimalSeparator; }
 void SetDecimalSeparator(char separator) { gDecimalSeparator = separator; }
+
+bool CreateDirectories(const std::string& directory) {
+  return FileSystemCall([&] {
+    // A trailing separator makes some runtimes report an error for a folder they did create.
+    std::string path = directory;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+  }, false);
+}
+
+bool PathExists(const std::string& path) {
+  return FileSystemCall([&] {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !ec;
+  }, false);
+}

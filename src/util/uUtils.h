@@ -74,3 +74,10 @@ bool MoveFileOver(const std::string& source, const std::string& target);
 // program's start-up code sets the one of the user's locale.
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
+
+// Creates a directory together with any missing parent; true when it exists
+// afterwards (an existing one is fine).
+bool CreateDirectories(const std::string& directory);
+
+// Whether anything (file, directory, other entry) exists at the path.
+bool PathExists(const std::string& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -240,7 +241,11 @@ private:
   }
 
   void EmitChar(char c) {
-    if (c == '\r') return;
+    // A line ends with CR LF, LF or a lone CR, as in any HTML page: CR LF counts
+    // once, and a lone CR (single-CR listings) still breaks the line.
+    const bool afterCr = std::exchange(afterCr_, c == '\r');
+    if (c == '\n' && afterCr) return;
+    if (c == '\r') c = '\n';
     if (InPre()) {
       EmitRaw(c);
       return;
@@ -525,6 +530,7 @@ private:
   THtmlStyle base_;
   std::vector<TOpen> stack_;
   char last_ = 0;  // the last character written, 0 at the top of the page
+  bool afterCr_ = false;  // the last text character read was a CR
 };
 
 }  // namespace

@@ -37,3 +37,47 @@ TEST(ScanTable, RowOfAnItemUsesTheNameTables) {
   EXPECT_EQ(row.Type, "ActiveX");
   EXPECT_EQ(row.Comments, "d");
 }
+
+TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
+  TUnitInfo row;
+  row.Status = usThreat;
+  row.Kind = ukBHO;
+  row.Name = "Bad";
+  row.FileName = "c:\\bad.dll";
+  row.Description = "desc";
+  row.Company = "Evil Inc";
+  row.Version = "1.0";
+  row.CLSID = "{0000}";
+  EXPECT_EQ(FormatScanJson({}), "[]\n");
+  EXPECT_EQ(FormatScanJson({row, row}),
+            "[\n"
+            "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
+            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\"},\n"
+            "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
+            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\"}\n"
+            "]\n");
+}
+
+TEST(ScanTable, JsonStringsAreAlwaysValid) {
+  struct Case {
+    std::string name;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"quote \" backslash \\", "quote \\\" backslash \\\\"},
+      {std::string("ctl \x01\t\r\n", 8), "ctl \\u0001\\u0009\\u000d\\u000a"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // valid UTF-8 kept
+      {"ansi \xE9t\xE9", "ansi \\ufffdt\\ufffd"},                                               // a lone high byte
+      {"cut \xE2\x82", "cut \\ufffd\\ufffd"},
+      {"overlong \xC0\xAF \xE0\x80\xAF", "overlong \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd"},
+      {"surrogate \xED\xA0\x80", "surrogate \\ufffd\\ufffd\\ufffd"},
+      {"too high \xF4\x90\x80\x80", "too high \\ufffd\\ufffd\\ufffd\\ufffd"},
+      {"stray \x80", "stray \\ufffd"},
+  };
+  for (const Case& c : cases) {
+    TUnitInfo row;
+    row.Name = c.name;
+    const std::string json = FormatScanJson({row});
+    EXPECT_NE(json.find(std::string("\"name\": \"") + c.json + "\""), std::string::npos) << json;
+  }
+}

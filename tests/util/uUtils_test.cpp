@@ -102,3 +102,22 @@ TEST_F(FileRoutines, TempDirEndsWithASeparator) {
   EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\');
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
+
+TEST_F(FileRoutines, CreateDirectoriesMakesParentsAndPathExistsSeesEveryKind) {
+  struct Case {
+    std::string path;
+    bool created;
+  };
+  ASSERT_EQ(WriteStringToFile(Path("file"), "x"), TFileError::None);
+  const Case cases[] = {
+      {Path("a/b/c"), true},
+      {Path("a/b/c") + "/", true},  // a trailing separator
+      {Path("a"), true},            // exists already
+      {Path("file"), false},        // a file stands there
+      {Path("file/sub"), false},    // under a file
+  };
+  for (const Case& c : cases) EXPECT_EQ(CreateDirectories(c.path), c.created) << c.path;
+  EXPECT_TRUE(PathExists(Path("a/b/c")));
+  EXPECT_TRUE(PathExists(Path("file")));
+  EXPECT_FALSE(PathExists(Path("missing")));
+}

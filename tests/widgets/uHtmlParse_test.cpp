@@ -33,6 +33,8 @@ TEST(ParseHtml, TextAndLayout) {
       {"<p>one</p><p>two</p>", "one\n\ntwo\n\n"},
       {"x<h4>Head</h4>y", "x\n\nHead\n\ny"},
       {"<pre>a  b\r\n  c</pre>d", "a  b\n  c\nd"},
+      {"<pre>a\rb\r\rc\n\rd</pre>", "a\nb\n\nc\n\nd\n"},
+      {"a\rb\r\nc", "a b c"},
       {"<ul><li>a<li>b</ul><ol><li>x</li><li>y</li></ol>", "  - a\n  - b\n  1. x\n  2. y\n"},
       {"<table><tr><td>a</td><td>b</td></tr><tr><td>c<td>d</table>", "a\tb\nc\td\n"},
       {"&lt;b&gt; &amp; &quot;q&quot; &#65;&#x42; &unknown; & a&nbsp;&nbsp;b", "<b> & \"q\" AB &unknown; & a  b"},

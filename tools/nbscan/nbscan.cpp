@@ -1,11 +1,13 @@
-// nbscan [--db-dir DIR] [--csv] [--no-wait]
+// nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
-// line per listed item, in the order listed. Every place the scan could not read
-// (a database that did not load, a registry value of an unexpected type) is
-// named on standard error. Exit status: 1 at least one threat is listed;
-// otherwise 2 when something could not be read or the arguments are wrong;
-// otherwise 0.
+// line per listed item, in the order listed (or a JSON array of them), and with
+// --log writes the scan's log file into DIR as the window program does. Every
+// place the scan could not read (a database that did not load, a registry value
+// of an unexpected type) is named on standard error. Exit status: 1 at least one
+// threat is listed; otherwise 2 when something could not be read, the log could
+// not be written or the arguments are wrong; otherwise 0 (a log that could not
+// be written gives 2 in any case).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -18,8 +20,15 @@
 
 #include <exception>
 
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
 #include "scan/win32/uScanFactory.h"
+#include "update/win32/uAppInfo.h"
 #include "util/win32/uProgram.h"
 
 namespace {
@@ -29,16 +38,26 @@ constexpr int kExitThreat = 1;
 constexpr int kExitError = 2;  // also: a scan that could not read everything, without threats
 
 constexpr char kUsage[] =
-    "usage: nbscan [--db-dir DIR] [--csv] [--no-wait]\n"
+    "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
-    "  --no-wait     leave out the scan's fixed pauses\n";
+    "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
+    "  --no-wait     leave out the scan's fixed pauses\n"
+    "  --log DIR     also write the scan's log file into DIR (created when missing)\n";
 
 struct TOptions {
   std::string dbDir;
   bool csv = false;
   bool noWait = false;
+  bool json = false;
+  std::string logDir;
 };
+
+// "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
+std::string DirectoryArgument(std::string dir) {
+  if (!dir.empty() && dir.back() == '"') dir.pop_back();
+  return dir;
+}
 
 bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -47,18 +66,28 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--log") {
+      if (i + 1 >= argc) {
+        error = "--log needs a directory";
+        return false;
+      }
+      options.logDir = DirectoryArgument(argv[++i]);
     } else if (arg == "--db-dir") {
       if (i + 1 >= argc) {
         error = "--db-dir needs a directory";
         return false;
       }
-      options.dbDir = argv[++i];
-      // "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
-      if (!options.dbDir.empty() && options.dbDir.back() == '"') options.dbDir.pop_back();
+      options.dbDir = DirectoryArgument(argv[++i]);
     } else {
       error = "unknown argument '" + arg + "'";
       return false;
     }
+  }
+  if (options.csv && options.json) {
+    error = "--csv and --json exclude each other";
+    return false;
   }
   return true;
 }
@@ -84,7 +113,60 @@ void PrintSkipped(const TSkippedPlaces& skipped) {
       std::fprintf(stderr, "nbscan: %s: %s\n", place.Place.c_str(), place.Message.c_str());
     else
       std::fprintf(stderr, "nbscan: could not read %s: %s\n", place.Place.c_str(), place.Message.c_str());
+}
+
+// Item texts are in the ANSI code page; JSON is UTF-8.
+std::string AnsiToUtf8(const std::string& text) {
+  if (text.empty()) return text;
+  const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (wide <= 0) return text;
+  std::wstring buffer(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return text;
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+TUnitInfo Utf8Item(TUnitInfo item) {
+  for (std::string* text : {&item.Name, &item.CLSID, &item.FileName, &item.Version, &item.Company, &item.Description})
+    *text = AnsiToUtf8(*text);
+  return item;
+}
+
+// The program's title as the window program writes it: nbscan carries no version
+// information of its own, so it takes Nettlebane.exe's beside it.
+std::string AppTitle() {
+  std::string version = AppInfo().ProductVersion;
+  if (version.empty()) version = ReadAppInfo(ProgramDir() + "Nettlebane.exe").ProductVersion;
+  return "Nettlebane " + version;
+}
+
+TLogClock LocalClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+// Writes the log; false (with a message) when it could not be written.
+bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items,
+              const TSkippedPlaces& skipped) {
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  TScanLogHead head{AppTitle(),          BHODB.InfoText(),      ActiveXDB.InfoText(), StartupDB.InfoText(),
+                    IEButtonDB.InfoText(), ServiceDB.InfoText(), itemsScanned};
+  std::vector<TScanLogRow> rows;
+  for (const TUnitInfo& item : items) rows.push_back(ScanLogRowOf(item));
+  std::vector<std::string> unread;
+  for (const TSkippedPlace& place : skipped) unread.push_back(SkippedPlaceText(place));
+  const TLogWrite write =
+      WriteScanLogFile(dir, MakeLogFileName(LocalClock()), JoinLogLines(ScanLogLines(head, rows, unread)));
+  if (write.Result != TLogWriteResult::Written) {
+    std::fprintf(stderr, "nbscan: cannot write a log into '%s'\n", dir.c_str());
+    return false;
   }
+  std::fprintf(stderr, "nbscan: log written to %s\n", write.Path.c_str());
+  return true;
 }
 
 }  // namespace
@@ -105,6 +187,8 @@ int main(int argc, char** argv) {
   LoadDatabases(factory, dbDir);
 
   std::vector<TScanRow> rows;
+  std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
+  std::string itemsScanned;
   bool threat = false;
   std::unique_ptr<TThreadProcess> scan;
   try {
@@ -116,14 +200,25 @@ int main(int argc, char** argv) {
   scan->SetFixedPauses(!options.noWait);
   scan->OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
+    items.push_back(item);
     threat = threat || item.Status == usThreat;
+  };
+  scan->OnProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t position) {
+    itemsScanned = "Items Scanned: " + std::to_string(static_cast<std::int64_t>(position) + 1);
   };
   scan->Resume();
   scan->WaitFor();
   const TSkippedPlaces skipped = scan->Skipped();
   scan.reset();
 
-  if (options.csv) {
+  const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items, skipped);
+
+  if (options.json) {
+    std::vector<TUnitInfo> utf8;
+    for (const TUnitInfo& item : items) utf8.push_back(Utf8Item(item));
+    _setmode(_fileno(stdout), _O_BINARY);  // LF line ends exactly
+    std::fputs(FormatScanJson(utf8).c_str(), stdout);
+  } else if (options.csv) {
     _setmode(_fileno(stdout), _O_BINARY);  // CSV line ends are CR LF exactly
     std::fputs(FormatScanCsv(rows).c_str(), stdout);
   } else {
@@ -131,6 +226,7 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   PrintSkipped(skipped);
+  if (!logged) return kExitError;
   if (threat) return kExitThreat;
   return skipped.empty() ? kExitClean : kExitError;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Shared non-visual objects of the main window: the status images (index = item
-// status), the action images, and, when the update client lands, the HTTP client.
+// status) at 16 and 64 pixels, the action images, and, when the update client lands, the HTTP client.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,10 +10,13 @@ class TDataModuleMain {
 public:
   TDataModuleMain();
   HIMAGELIST ilStatus() const noexcept { return ilStatus_.get(); }
+  // The same pictures at 64 pixels, for the description window's header.
+  HIMAGELIST ilStatus64() const noexcept { return ilStatus64_.get(); }
   HIMAGELIST ilActions() const noexcept { return ilActions_.get(); }
 
 private:
   TImageListHandle ilStatus_;
+  TImageListHandle ilStatus64_;
   TImageListHandle ilActions_;
 };
 

@@ -10,14 +10,17 @@
 #include "app/uVendor.h"
 #include "app/win32/uBanner.h"
 #include "describe/uCommentsHtml.h"
+#include "describe/win32/frmDescription.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
 #include "removal/uMalwareCollector.h"
+#include "reports/uScanLog.h"
 #include "settings/uSettings.h"
 #include "update/win32/uAppInfo.h"
 #include "util/uCommandLine.h"
+#include "util/uUtils.h"
 #include "util/win32/uProgram.h"
 #include "app/win32/dmMain.h"
 #include "widgets/win32/uApplication.h"
@@ -74,6 +77,12 @@ constexpr TRowColors kRowColors[] = {
     {RGB(0xFF, 0xFF, 0xEE), RGB(0x80, 0x80, 0x00)},
 };
 
+TLogClock LocalClock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 // position x 100 / scale, rounded to the nearest integer; 0 for an empty scale.
 int Percent(std::int64_t position, std::int64_t scale) {
   if (scale <= 0) return 0;
@@ -85,6 +94,8 @@ int Percent(std::int64_t position, std::int64_t scale) {
 TFormMain::TFormMain()
     : TForm({}, kMainClientWidth, kMainClientHeight),
       OpenUrl(ShellOpen),
+      Clock(LocalClock),
+      ShowDescription([](TUnitInfo& item) { ::ShowDescription(item); }),
       OnThreatSound([this] { PlayThreatSound(); }),
       Confirm(ConfirmBox) {
   FormMain = this;
@@ -131,8 +142,12 @@ void TFormMain::CreateControls() {
   tabLogs = &PageControl->Pages(pgLogs);
   tabSettings = &PageControl->Pages(pgSettings);
   tabAbout = &PageControl->Pages(pgAbout);
-  // Repaint the banner so the icon of the page shown is highlighted.
-  PageControl->OnChange = [this](TTabSheet*) { imgTopMenu->Invalidate(); };
+  // Repaint the banner so the icon of the page shown is highlighted; leaving
+  // the Settings page stores its proxy fields.
+  PageControl->OnChange = [this](TTabSheet* left) {
+    if (left == tabSettings && SettingsPage) SettingsPage->tabSettingsHide();
+    imgTopMenu->Invalidate();
+  };
 
   const int bodyTop = kPageHeaderHeight;
   const int bodyHeight = pagesHeight - kPageHeaderHeight;
@@ -182,10 +197,8 @@ void TFormMain::CreateControls() {
   WB = std::make_unique<THtmlView>(tabUpdate);
   WB->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
 
-  pnlHistoryDesc = std::make_unique<TPanel>(tabLogs);
-  pnlHistoryDesc->SetBounds(0, bodyTop + bodyHeight / 2 + 3, kMainClientWidth, bodyHeight / 2 - 3);
-  Splitter2 = std::make_unique<TPanel>(tabLogs);
-  Splitter2->SetBounds(0, bodyTop + bodyHeight / 2, kMainClientWidth, 3);
+  HistoryPage = std::make_unique<THistoryPage>(*tabLogs, *this, bodyTop, pagesHeight);
+  SettingsPage = std::make_unique<TSettingsPage>(*tabSettings, kPageHeaderHeight);
 
   WBInfo = std::make_unique<THtmlView>(tabAbout);
   WBInfo->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
@@ -248,6 +261,8 @@ void TFormMain::ApplyTheme() {
   progressFont_.reset(CreateFontIndirectA(&bold));
   ProgressBarScan->SetFont(progressFont_.get());
   lvMalware->SetFont(theme.NormalFont);
+  HistoryPage->SetFont(theme.NormalFont);
+  SettingsPage->SetFont(theme.NormalFont);
   pnlProgress->SetColor(theme.Window);
   labBottom->SetFont(theme.SmallFont);
   labBottom->SetTextColor(theme.StripText);
@@ -255,8 +270,8 @@ void TFormMain::ApplyTheme() {
 
 void TFormMain::FormCreate() {
   pnlDescription->Hide();
-  pnlHistoryDesc->Hide();
-  Splitter2->Hide();
+  HistoryPage->pnlHistoryDesc->Hide();
+  HistoryPage->Splitter2->Hide();
   Splitter1->Hide();
   SelectTheme("Athen");
   ApplyTheme();
@@ -335,6 +350,7 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TFormMain::FormClose() {
+  SettingsPage->tabSettingsHide();
   // The timer first: the wait below handles messages, and the start-up scan
   // must not begin while the window closes.
   tStartup.SetEnabled(false);
@@ -377,15 +393,53 @@ void TFormMain::LoadDatabases() {
 
 void TFormMain::ShowDatabaseInfo() {}
 
-void TFormMain::FillSettingsPage() {}
+void TFormMain::FillSettingsPage() { SettingsPage->Fill(); }
 
 void TFormMain::ShowLastCheck() {}
 
-void TFormMain::LoadHistory() {}
+void TFormMain::LoadHistory() { HistoryPage->LoadHistory(AppDir); }
 
 void TFormMain::ShowNoInfoComments() { LoadHtmlIntoBrowser(*wbComments, MakeCommentsHtml("no info", "")); }
 
-void TFormMain::SaveScanLog() {}
+std::string TFormMain::MakeLogFileName() const { return ::MakeLogFileName(Clock ? Clock() : LocalClock()); }
+
+std::vector<std::string> TFormMain::UnreadPlaces() const {
+  std::vector<std::string> places;
+  for (const TSkippedPlace& place : LastSkipped) places.push_back(SkippedPlaceText(place));
+  return places;
+}
+
+void TFormMain::SaveScanLog() {
+  // Swallowed on purpose: a log that cannot be built or written never disturbs
+  // the finished scan on screen; the history is reloaded all the same.
+  try {
+    TScanLogHead head;
+    head.AppTitle = "Nettlebane " + AppInfo().ProductVersion;
+    head.BHOInfo = BHODB.InfoText();
+    head.ActiveXInfo = ActiveXDB.InfoText();
+    head.StartupInfo = StartupDB.InfoText();
+    head.IEInfo = IEButtonDB.InfoText();
+    head.ServiceInfo = ServiceDB.InfoText();
+    head.ItemsScanned = ItemsScannedText;
+    std::vector<TScanLogRow> rows;
+    for (int row = 0; row < lvMalware->Count(); ++row) {
+      const TUnitInfo* item = RowItem(row);
+      if (!item) continue;
+      // The row's texts from the record they were made from: the list control
+      // hands back at most 1023 characters of a text, and descriptions run longer.
+      TScanLogRow line = ScanLogRowOf(*item);
+      line.StatusKind = std::string(UnitStatusNames[item->Status < 4 ? item->Status : 0]) + " " +
+                        RowText(*item, rcType);
+      line.Name = RowText(*item, rcName);
+      line.Comments = RowText(*item, rcComments);
+      rows.push_back(std::move(line));
+    }
+    WriteScanLogFile(AppDir + kLogsFolder + "\\", MakeLogFileName(),
+                     JoinLogLines(ScanLogLines(head, rows, UnreadPlaces())));
+  } catch (const std::exception&) {
+  }
+  LoadHistory();
+}
 
 void TFormMain::LayoutScanPage() {
   const int pagesHeight = kMainClientHeight - kBannerHeight - kBottomStripHeight;
@@ -509,7 +563,6 @@ void TFormMain::ThreadFinished(const TSkippedPlaces& skipped) {
   ScanDone = true;
   Scanning = false;
   finishedThread_ = std::move(ScanThread);
-  PostMessageA(Handle(), kReleaseThreadMessage, 0, 0);
   UpdateScanActions();
   if (Settings().AutoLog) SaveScanLog();
   if (MalwareCollector().Count() > 0 && ThreatCount > 0) {
@@ -522,6 +575,9 @@ void TFormMain::ThreadFinished(const TSkippedPlaces& skipped) {
       }
     }
   }
+  // Posted last: the description window opened above runs a message loop of its
+  // own, and releasing the thread there would wait for this very handler.
+  PostMessageA(Handle(), kReleaseThreadMessage, 0, 0);
 }
 
 void TFormMain::PlayThreatSound() {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/frmMainHistory.h"
+#include "app/win32/frmMainSettings.h"
 #include "inventory/uCollector.h"
 #include "inventory/uSkippedPlace.h"
+#include "reports/uScanLog.h"
 #include "scan/win32/uScanFactory.h"
 #include "scan/win32/uThreadProcess.h"
 #include "util/win32/uHandles.h"
@@ -88,8 +91,8 @@ public:
   std::unique_ptr<TSplitter> Splitter1;
   TPopupMenu popList;
   std::unique_ptr<THtmlView> wbComments;
-  std::unique_ptr<TPanel> pnlHistoryDesc;  // history page: the selected log
-  std::unique_ptr<TPanel> Splitter2;
+  std::unique_ptr<THistoryPage> HistoryPage;    // the History Files page's controls and handlers
+  std::unique_ptr<TSettingsPage> SettingsPage;  // the Settings page's controls and handlers
   std::unique_ptr<THtmlView> WB;      // update page log
   std::unique_ptr<THtmlView> WBInfo;  // help page
   TTimer tStartup{kStartupTimerIntervalMs};
@@ -117,6 +120,19 @@ public:
 
   // Opens an address in the user's default browser; tests replace it.
   std::function<void(const std::string&)> OpenUrl;
+
+  // --- scan logs and history ---
+  // Rebuilds the history list from the logs folder of AppDir.
+  void LoadHistory();
+  // Writes the log of the scan the page shows into the logs folder of AppDir,
+  // then reloads the history; never reports a failure.
+  void SaveScanLog();
+  // "YYYY-MM-DD [hh-mm-ss]" from one reading of Clock.
+  std::string MakeLogFileName() const;
+  // The local clock; tests replace it.
+  std::function<TLogClock()> Clock;
+  // Registry keys and files the last scan could not read, listed in its log.
+  std::vector<std::string> UnreadPlaces() const;
 
   // --- scan page ---
   void StartScan();
@@ -175,9 +191,7 @@ private:
   void ShowDatabaseInfo();
   void FillSettingsPage();
   void ShowLastCheck();
-  void LoadHistory();
   void ShowNoInfoComments();
-  void SaveScanLog();
   void LayoutScanPage();
   void UpdateScanActions();
   void ReleaseFinishedThread();

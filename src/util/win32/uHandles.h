@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <wininet.h>
+#include <wincrypt.h>
 
 #include <utility>
 
@@ -100,7 +101,21 @@ struct Menu {
   static HMENU Invalid() noexcept { return nullptr; }
   static void Close(HMENU h) noexcept { DestroyMenu(h); }
 };
-// Buffers the system allocates for the caller (FormatMessage, security descriptors).
+struct CertStore {
+  static HCERTSTORE Invalid() noexcept { return nullptr; }
+  static void Close(HCERTSTORE h) noexcept { CertCloseStore(h, 0); }
+};
+struct CryptMsg {
+  static HCRYPTMSG Invalid() noexcept { return nullptr; }
+  static void Close(HCRYPTMSG h) noexcept { CryptMsgClose(h); }
+};
+struct CertContext {
+  static PCCERT_CONTEXT Invalid() noexcept { return nullptr; }
+  static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
+};
+
+// Memory the system allocated for the caller with LocalAlloc (FormatMessage, data
+// protection output).
 struct LocalMemory {
   static HLOCAL Invalid() noexcept { return nullptr; }
   static void Close(HLOCAL h) noexcept { LocalFree(h); }
@@ -149,6 +164,9 @@ using TMenuHandle = TUniqueHandle<HMENU, handle_traits::Menu>;
 using TLocalMemory = TUniqueHandle<HLOCAL, handle_traits::LocalMemory>;
 using TWindowDC = TUniqueHandle<handle_traits::TWindowDCPair, handle_traits::WindowDC>;
 using TPaintDC = TUniqueHandle<handle_traits::TPaintDCPair, handle_traits::PaintDC>;
+using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
+using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
+using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;
 
 // The screen's or a window's DC, released when the owner goes.
 inline TWindowDC GetWindowDCOwner(HWND window) noexcept {

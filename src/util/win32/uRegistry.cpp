@@ -94,3 +94,52 @@ std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
   if (type != REG_DWORD) throw ENbError(FormatError(kInvalidDataType, name));
   return value;
 }
+
+TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {
+  const char* path = subKey.c_str();
+  if (*path == '\\') ++path;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(RootKeyToHKey(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return TRegKey();
+  }
+  return TRegKey(key);
+}
+
+bool WriteRegString(HKEY key, const std::string& name, const std::string& value) {
+  // The stored size counts the terminating zero, as readers of REG_SZ expect.
+  return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value) {
+  const DWORD data = value;
+  return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+         ERROR_SUCCESS;
+}
+
+bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::uint8_t>& data) {
+  return RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
+         ERROR_SUCCESS;
+}
+
+std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name) {
+  DWORD type = 0, size = 0;
+  LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+  if (result == ERROR_FILE_NOT_FOUND) return {};
+  if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
+  if (type != REG_BINARY) throw ENbError(FormatError(kInvalidDataType, name));
+  std::vector<std::uint8_t> data(size);
+  if (size > 0) {
+    result = RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &size);
+    if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
+    if (type != REG_BINARY) throw ENbError(FormatError(kInvalidDataType, name));
+    data.resize(size);
+  }
+  return data;
+}
+
+bool DeleteRegValue(HKEY key, const std::string& name) {
+  const LONG result = RegDeleteValueA(key, name.c_str());
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}

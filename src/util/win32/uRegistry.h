@@ -47,3 +47,19 @@ std::string ReadRegString(HKEY key, const std::string& name);
 // that cannot be read or is missing), data of another type that fits raises
 // "Invalid data type for '%s'".
 std::uint32_t ReadRegInteger(HKEY key, const std::string& name);
+
+// Opens a key, creating it and any missing parent first; empty when neither works.
+TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
+
+// Write one value; true on success.
+bool WriteRegString(HKEY key, const std::string& name, const std::string& value);
+bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value);
+bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::uint8_t>& data);
+
+// Reads a REG_BINARY value. A missing value reads as empty data. Raises ENbError
+// "Invalid data type for '%s'" for another type and "Failed to get data for
+// '%s'" when it cannot be read.
+std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
+
+// Deletes a value; true when it is absent afterwards (already absent included).
+bool DeleteRegValue(HKEY key, const std::string& name);

@@ -86,8 +86,8 @@ TEST_F(FormMainTest, StartsOnTheScanPageWithItsFrame) {
   EXPECT_EQ(strip.bottom - strip.top, 19);
   EXPECT_TRUE(IsWindowVisible(form_->pnlBottom->Handle()));
 
-  for (TControl* hidden : {static_cast<TControl*>(form_->pnlDescription.get()), static_cast<TControl*>(form_->pnlHistoryDesc.get()),
-                           static_cast<TControl*>(form_->Splitter1.get()), static_cast<TControl*>(form_->Splitter2.get())}) {
+  for (TControl* hidden : {static_cast<TControl*>(form_->pnlDescription.get()), static_cast<TControl*>(form_->HistoryPage->pnlHistoryDesc.get()),
+                           static_cast<TControl*>(form_->Splitter1.get()), static_cast<TControl*>(form_->HistoryPage->Splitter2.get())}) {
     EXPECT_FALSE(hidden->Visible());
   }
   EXPECT_EQ(form_->WB->Url(), "about:blank");

@@ -99,6 +99,7 @@ protected:
     // Loaded with the window: no scan by itself.
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
+    Settings().AutoLog = false;  // logs of real scans have their own tests (frmMainLogs_test)
     form_->OpenUrl = [this](const std::string& url) { opened_.push_back(url); };
     form_->ShowDescription = [this](TUnitInfo& item) { described_.push_back(item.Name); };
     form_->OnThreatSound = [this] { ++sounds_; };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "db/uBaseDB.h"
@@ -103,10 +104,47 @@ TEST_F(NbscanTest, ErrorsGiveExitStatusTwoWithAMessage) {
       {"--db-dir \"" + dir_ + "missing\"", "cannot read the database directory"},
       {"--bogus", "unknown argument"},
       {"--db-dir", "needs a directory"},
+      {"--log", "needs a directory"},
+      {"--csv --json", "exclude each other"},
   };
   for (const Case& c : cases) {
     const TProcessResult result = Nbscan(c.arguments);
     EXPECT_EQ(result.exitCode, 2u) << c.arguments;
     EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
   }
+}
+
+TEST_F(NbscanTest, JsonListsEveryMemberAndLogGoesIntoTheFolder) {
+  WriteStartupDB("Nb,\tX\tevil.exe\tbad <b>\"one\"</b>\r\n");
+  AddRunValue("C:\\Nowhere\\EVIL.exe /silent");
+  const std::string logs = dir_ + "logs\\";
+  // Without a trailing separator: the program adds it.
+  const TProcessResult result = Nbscan("--json --log \"" + dir_ + "logs\" --db-dir \"" + dir_ + "\"");
+  EXPECT_EQ(result.exitCode, 1u) << result.out;
+  const std::string object = "{\"status\": \"Threat\", \"kind\": \"Startup\", \"name\": \"Nb,\\\"E2E\\\"-" +
+                             std::to_string(GetCurrentProcessId()) +
+                             "\", \"file\": \"c:\\\\nowhere\\\\evil.exe\", \"comments\": \"bad <b>\\\"one\\\"</b>\", "
+                             "\"company\": \"\", \"version\": \"\", \"classId\": \"\"}";
+  EXPECT_NE(result.out.find(object), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[\n  {"), std::string::npos) << result.out;
+
+  const std::vector<std::string> logsWritten = ListMatchingFiles(logs, "*.log");
+  ASSERT_EQ(logsWritten.size(), 1u) << result.out;
+  const std::vector<std::string> lines = SplitLines(ReadFileToString(logsWritten[0]).data);
+  ASSERT_GE(lines.size(), 19u);
+  EXPECT_EQ(lines[0].rfind("Nettlebane ", 0), 0u);
+  EXPECT_EQ(lines[6].rfind("  Startup module: v.46000 (", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[10].rfind("Items Scanned: ", 0), 0u) << lines[10];
+  EXPECT_EQ(lines[12], "Found Items:");
+  bool found = false;
+  for (size_t at = 14; at + 4 < lines.size(); at += 5) {
+    if (lines[at + 1] != valueName_) continue;
+    found = true;
+    EXPECT_EQ(lines[at], "Threat Startup");
+    EXPECT_EQ(lines[at + 2], "c:\\nowhere\\evil.exe");
+    EXPECT_EQ(lines[at + 3], "bad <b>\"one\"</b>");
+  }
+  EXPECT_TRUE(found);
+  std::error_code ec;
+  std::filesystem::remove_all(logs, ec);
 }

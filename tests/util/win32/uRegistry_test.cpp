@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "util/uErrors.h"
+
 TEST(RootKeyToHKey, StoredRootsBecomeThePredefinedKeys) {
   struct Case { TRegRoot root; HKEY expected; };
   const Case cases[] = {
@@ -41,4 +43,26 @@ TEST(OpenRegKey, OpensThroughAStoredRootAndTreatsMissingKeysAsAbsent) {
   key.reset();
   owner.reset();
   RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {
+  const std::string subKey = "Software\\NettlebaneTests\\Writers-" + std::to_string(GetCurrentProcessId());
+  TRegKey key = CreateRegKey(kRegCurrentUser, "\\" + subKey + "\\Deeper");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(WriteRegString(key.get(), "Text", "hello"));
+  EXPECT_TRUE(WriteRegInteger(key.get(), "Number", 7));
+  EXPECT_TRUE(WriteRegBinary(key.get(), "Bytes", {1, 0, 255}));
+  EXPECT_TRUE(WriteRegBinary(key.get(), "Empty", {}));
+  EXPECT_EQ(ReadRegString(key.get(), "Text"), "hello");
+  EXPECT_EQ(ReadRegInteger(key.get(), "Number"), 7u);
+  EXPECT_EQ(ReadRegBinary(key.get(), "Bytes"), (std::vector<std::uint8_t>{1, 0, 255}));
+  EXPECT_TRUE(ReadRegBinary(key.get(), "Empty").empty());
+  EXPECT_TRUE(ReadRegBinary(key.get(), "Missing").empty());
+  EXPECT_THROW(ReadRegBinary(key.get(), "Text"), ENbError);
+  EXPECT_THROW(ReadRegBinary(key.get(), "Number"), ENbError);
+  EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));
+  EXPECT_FALSE(RegValueExists(key.get(), "Text"));
+  EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));  // already absent
+  key.reset();
+  RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
 }

@@ -1,0 +1,457 @@
+#include "describe/win32/frmDescription.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <richedit.h>
+
+#include <algorithm>
+
+#include "app/win32/dmMain.h"
+#include "app/win32/frmMain.h"
+#include "describe/uCommentsHtml.h"
+#include "describe/uDescriptionPage.h"
+#include "removal/uMalwareCollector.h"
+#include "util/uCommandLine.h"
+#include "util/win32/uWideText.h"
+#include "widgets/win32/uApplication.h"
+#include "widgets/win32/uDialogs.h"
+#include "widgets/win32/uTheme.h"
+
+bool DescriptionShown = false;
+TFormDescription* FormDescription = nullptr;
+
+namespace {
+
+constexpr char kBlankPage[] = "about:blank";
+constexpr char kConfirmRemoval[] = "Do you really want to delete \"%s\" from your system?";
+// ShellExecuteEx: SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI.
+constexpr ULONG kPropertiesMask = 0x44C;
+static_assert(kPropertiesMask == (SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI));
+// The window closes with this result however it closes.
+constexpr int kModalResultClosed = IDCANCEL;
+
+constexpr DWORD kResizableStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+// Header layout.
+constexpr int kPictureMargin = 5;
+constexpr int kHeaderTextLeft = kPictureMargin * 2 + kStatusPictureSize + 6;
+constexpr int kHeaderTextRight = 8;
+constexpr int kCaptionTop = 6;
+constexpr int kCaptionHeight = 24;
+constexpr int kTypeTop = 33;
+constexpr int kLineHeight = 16;
+constexpr int kKindTop = 51;
+// Button row.
+constexpr int kButtonRowHeight = 35;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kButtonGap = 6;
+constexpr int kRowMargin = 8;
+
+COLORREF ToColorRef(std::uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+HFONT MakeTahoma(TFontHandle& owner, int pixelHeight) {
+  owner.reset(CreateFontA(-pixelHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, "Tahoma"));
+  return owner.get();
+}
+
+// The views show text to read, not to work with: no selection by mouse or
+// keyboard, no context menu. Links still open on a click (the control reports
+// them when the button is released).
+LRESULT CALLBACK ReadOnlyViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (wParam & MK_SHIFT) return 0;
+      break;
+    case WM_MOUSEMOVE:
+      if (wParam & MK_LBUTTON) return 0;
+      break;
+    case WM_KEYDOWN:
+      // Shift extends a selection and Ctrl+A selects all; plain keys only scroll.
+      if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return 0;
+      break;
+  }
+  const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+  if (message == WM_LBUTTONDOWN || message == WM_KEYDOWN) {
+    // Whatever the control did with the press, nothing stays selected.
+    CHARRANGE range{};
+    SendMessageA(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    if (range.cpMin != range.cpMax) {
+      range.cpMin = range.cpMax;
+      SendMessageA(window, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    }
+  }
+  return result;
+}
+
+void MakeReadOnlyView(THtmlView& view) {
+  // A flat one-pixel border instead of the sunken edge.
+  HWND frame = view.Handle();
+  SetWindowLongPtrA(frame, GWL_EXSTYLE, GetWindowLongPtrA(frame, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
+  SetWindowLongPtrA(frame, GWL_STYLE, GetWindowLongPtrA(frame, GWL_STYLE) | WS_BORDER);
+  SetWindowPos(frame, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  SetWindowSubclass(view.EditHandle(), ReadOnlyViewProc, 0, 0);
+}
+
+// The results row of the main window that shows entry: the first whose item is
+// equal in Name, CLSID, FileName, Description and Kind.
+void DeleteResultsRowOf(const TUnitInfo& entry) {
+  if (!FormMain || !FormMain->lvMalware) return;
+  for (int row = 0; row < FormMain->lvMalware->Count(); ++row) {
+    const TUnitInfo* item = FormMain->RowItem(row);
+    if (item && item->Name == entry.Name && item->CLSID == entry.CLSID && item->FileName == entry.FileName &&
+        item->Description == entry.Description && item->Kind == entry.Kind) {
+      FormMain->lvMalware->DeleteRow(row);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TFormDescription::TFormDescription(HWND owner)
+    : TForm({}, kDescriptionClientWidth, kDescriptionClientHeight), owner_(owner) {
+  FormDescription = this;
+  KeyPreview = true;
+  // Resizable, with only a close button in the title bar; owned, so it stays
+  // above the main window and goes with it.
+  SetWindowLongPtrA(Handle(), GWL_STYLE, kResizableStyle);
+  if (owner_) SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
+  RECT frame{0, 0, kDescriptionClientWidth, kDescriptionClientHeight};
+  AdjustWindowRectEx(&frame, kResizableStyle, FALSE, 0);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner_) GetWindowRect(owner_, &around);
+  const int left = around.left + (around.right - around.left - width) / 2;
+  const int top = around.top + (around.bottom - around.top - height) / 2;
+  SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  CreateControls();
+  Layout();
+}
+
+TFormDescription::~TFormDescription() {
+  // A window that goes without closing (the application ending) is no longer shown either.
+  if (showing_) DescriptionShown = false;
+  if (ownerDisabled_) EnableWindow(owner_, TRUE);
+  if (FormDescription == this) FormDescription = nullptr;
+}
+
+void TFormDescription::CreateControls() {
+  const TTheme& theme = CurrentTheme();
+  SetColor(RGB(0xFF, 0xFF, 0xFF));
+  SetFont(theme.NormalFont);
+
+  grTop = std::make_unique<TGradient>(this);
+  imgStatus = std::make_unique<TGradientImage>(grTop.get());
+  if (DataModuleMain) imgStatus->SetImages(DataModuleMain->ilStatus64());
+  imgStatus->OnMouseUp = [this](UINT message, WPARAM keyFlags) { imgStatusMouseUp(message, keyFlags); };
+  labCaption = std::make_unique<TGradientLabel>(grTop.get());
+  labCaption->SetFont(MakeTahoma(captionFont_, kDescriptionCaptionFontHeight));
+  labType = std::make_unique<TGradientLabel>(grTop.get());
+  LOGFONTA bold{};
+  GetObjectA(theme.NormalFont, sizeof bold, &bold);
+  labType->SetFont(MakeTahoma(boldFont_, -bold.lfHeight > 0 ? -bold.lfHeight : 11));
+  lDesc = std::make_unique<TGradientLabel>(grTop.get());
+  lDesc->SetFont(theme.NormalFont);
+  for (TGradientLabel* label : {labCaption.get(), labType.get(), lDesc.get()})
+    label->SetTextColor(RGB(0xFF, 0xFF, 0xFF));
+  shTop = std::make_unique<TPanel>(this);
+
+  // The tab strip, hidden until revealed; the pages lie above it.
+  tabs_ = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0, Handle(),
+                          nullptr, GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(theme.NormalFont), FALSE);
+  Pages = std::make_unique<TPageControl>(this);
+  tabDesc = &Pages->AddPage("General");
+  tabSys = &Pages->AddPage("Import/Export");
+  for (TTabSheet* page : {tabDesc, tabSys}) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    std::string caption = page->Caption();
+    item.pszText = caption.data();
+    SendMessageA(tabs_, TCM_INSERTITEMA, page->PageIndex(), reinterpret_cast<LPARAM>(&item));
+    page->SetColor(RGB(0xFF, 0xFF, 0xFF));
+  }
+  wbDesc = std::make_unique<THtmlView>(tabDesc);
+  wbSystem = std::make_unique<THtmlView>(tabSys);
+  MakeReadOnlyView(*wbDesc);
+  MakeReadOnlyView(*wbSystem);
+
+  pnlButtons = std::make_unique<TPanel>(this);
+  btnPrev = std::make_unique<TButton>(pnlButtons.get(), actGoPrev.Caption());
+  btnNext = std::make_unique<TButton>(pnlButtons.get(), actGoNext.Caption());
+  btnProperty = std::make_unique<TButton>(pnlButtons.get(), actShowProperty.Caption());
+  btnRemove = std::make_unique<TButton>(pnlButtons.get(), actClean.Caption());
+  btnPrev->SetAction(actGoPrev);
+  btnNext->SetAction(actGoNext);
+  btnProperty->SetAction(actShowProperty);
+  btnRemove->SetAction(actClean);
+
+  grBottom = std::make_unique<TGradient>(this);
+  labBottom = std::make_unique<TGradientLabel>(grBottom.get());
+  labBottom->SetFont(theme.NormalFont);
+  labBottom->SetTextColor(RGB(0xFF, 0xFF, 0xFF));
+  labBottom->SetAlignment(DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+
+  const auto severalItems = [](TAction& action) { action.SetEnabled(MalwareCollector().Count() > 1); };
+  actGoPrev.OnUpdate = severalItems;
+  actGoNext.OnUpdate = severalItems;
+  actGoPrev.OnExecute = [this](TAction&) { GoPrev(); };
+  actGoNext.OnExecute = [this](TAction&) { GoNext(); };
+  actShowProperty.OnExecute = [this](TAction&) { ShowFileProperties(Handle(), labType->Text()); };
+  actClean.OnExecute = [this](TAction&) { Clean(); };
+  for (TAction* action : {&actGoPrev, &actGoNext, &actShowProperty, &actClean}) ActionList.Add(*action);
+  ActionList.UpdateActions();
+}
+
+void TFormDescription::Layout() {
+  const RECT client = ClientRect();
+  const int width = client.right;
+  const int height = client.bottom;
+  grTop->SetBounds(0, 0, width, kDescriptionHeaderHeight);
+  imgStatus->SetBounds(kPictureMargin, kPictureMargin, kStatusPictureSize, kStatusPictureSize);
+  const int textWidth = std::max(0, width - kHeaderTextLeft - kHeaderTextRight);
+  labCaption->SetBounds(kHeaderTextLeft, kCaptionTop, textWidth, kCaptionHeight);
+  labType->SetBounds(kHeaderTextLeft, kTypeTop, textWidth, kLineHeight);
+  lDesc->SetBounds(kHeaderTextLeft, kKindTop, textWidth, kLineHeight);
+  shTop->SetBounds(0, kDescriptionHeaderHeight, width, kDescriptionRuleHeight);
+
+  const int pagesTop = kDescriptionHeaderHeight + kDescriptionRuleHeight;
+  const int buttonsTop = height - kDescriptionFooterHeight - kButtonRowHeight;
+  RECT pages{0, pagesTop, width, std::max<int>(pagesTop, buttonsTop)};
+  if (TabsVisible()) {
+    SetWindowPos(tabs_, nullptr, pages.left, pages.top, pages.right - pages.left, pages.bottom - pages.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT inside{0, 0, pages.right - pages.left, pages.bottom - pages.top};
+    TabCtrl_AdjustRect(tabs_, FALSE, &inside);
+    OffsetRect(&inside, pages.left, pages.top);
+    pages = inside;
+  }
+  const int pagesWidth = std::max<int>(0, pages.right - pages.left);
+  const int pagesHeight = std::max<int>(0, pages.bottom - pages.top);
+  Pages->SetBounds(pages.left, pages.top, pagesWidth, pagesHeight);
+  wbDesc->SetBounds(0, 0, pagesWidth, pagesHeight);
+  wbSystem->SetBounds(0, 0, pagesWidth, pagesHeight);
+
+  pnlButtons->SetBounds(0, buttonsTop, width, kButtonRowHeight);
+  const int buttonTop = (kButtonRowHeight - kButtonHeight) / 2;
+  btnPrev->SetBounds(kRowMargin, buttonTop, kButtonWidth, kButtonHeight);
+  btnNext->SetBounds(kRowMargin + kButtonWidth + kButtonGap, buttonTop, kButtonWidth, kButtonHeight);
+  btnRemove->SetBounds(width - kRowMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+  btnProperty->SetBounds(width - kRowMargin - 2 * kButtonWidth - kButtonGap, buttonTop, kButtonWidth, kButtonHeight);
+
+  grBottom->SetBounds(0, height - kDescriptionFooterHeight, width, kDescriptionFooterHeight);
+  labBottom->SetBounds(kRowMargin, 0, std::max(0, width - 2 * kRowMargin), kDescriptionFooterHeight);
+}
+
+LRESULT TFormDescription::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      if (grTop) Layout();
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize.x = kDescriptionMinWidth;
+      limits->ptMinTrackSize.y = kDescriptionMinHeight;
+      return 0;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->hwndFrom == tabs_ && header->code == TCN_SELCHANGE) {
+        Pages->SetActivePageIndex(static_cast<int>(SendMessageA(tabs_, TCM_GETCURSEL, 0, 0)));
+        return 0;
+      }
+      break;
+    }
+  }
+  return TForm::WndProc(message, wParam, lParam);
+}
+
+int TFormDescription::ShowModal() {
+  if (owner_ && IsWindowEnabled(owner_)) {
+    EnableWindow(owner_, FALSE);
+    ownerDisabled_ = true;
+  }
+  Show();
+  SetForegroundWindow(Handle());
+  while (!Closed() && !Application().Terminated()) {
+    Application().ProcessMessages();
+    if (!Closed() && !Application().Terminated()) WaitMessage();
+  }
+  return kModalResultClosed;
+}
+
+void TFormDescription::FormShow() {
+  Pages->SetActivePageIndex(dpGeneral);
+  showing_ = true;
+  DescriptionShown = true;
+  wbSystem->Navigate(kBlankPage);
+  wbDesc->Navigate(kBlankPage);
+  ShowItem();
+}
+
+void TFormDescription::FormClose() {
+  showing_ = false;
+  DescriptionShown = false;
+  // Before this window hides, so that the main window gets the activation back.
+  if (ownerDisabled_) {
+    EnableWindow(owner_, TRUE);
+    ownerDisabled_ = false;
+  }
+}
+
+bool TFormDescription::FormKeyDown(WORD key) {
+  if (key != VK_ESCAPE) return false;
+  Close();
+  return true;
+}
+
+void TFormDescription::SetStatusColors(COLORREF start, COLORREF end, COLORREF rule) {
+  grTop->SetColors(start, end);
+  grBottom->SetColors(start, start);
+  shTop->SetColor(rule);
+}
+
+const TItemFileFacts& TFormDescription::FileFacts(const std::string& file) {
+  auto found = files_.find(file);
+  if (found == files_.end()) found = files_.emplace(file, InspectItemFile(file)).first;
+  return found->second;
+}
+
+void TFormDescription::ShowItem() {
+  if (ItemIndex < 0 || ItemIndex >= MalwareCollector().Count()) return;
+  TUnitInfo& entry = MalwareCollector().Items(ItemIndex);
+  const TStatusColors colors = StatusColorsOf(entry.Status);
+  SetStatusColors(ToColorRef(colors.Start), ToColorRef(colors.End), ToColorRef(colors.Rule));
+  imgStatus->SetImageIndex(entry.Status);
+  const std::string file = ItemFileOf(entry.FileName);
+  SetText(DescriptionCaption(entry.FileName, entry.Status));
+  lDesc->SetText(std::string(KindCaptionOf(entry.Kind)));
+  labType->SetText(file);
+  labCaption->SetText(entry.Name);
+  labBottom->SetText("Item " + std::to_string(ItemIndex + 1) + " of " + std::to_string(MalwareCollector().Count()));
+
+  const std::string text = GetInfoHtml(entry, file) + TrimText(entry.Description);
+  LoadHtmlIntoBrowser(*wbDesc, MakeCommentsHtml(text, ExtractFileNamePart(file)));
+  LoadHtmlIntoBrowser(*wbSystem, GetImportExportHtml(file));
+  ActionList.UpdateActions();
+}
+
+std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& file) {
+  const TItemFileFacts& facts = FileFacts(file);
+  TInfoFields fields;
+  if (facts.VersionRead) {
+    entry.Company = facts.Version.CompanyName;
+    fields.Remarks = facts.Version.FileDescription;
+    entry.Version = facts.Version.FileVersion.empty() ? facts.Version.ProductVersion : facts.Version.FileVersion;
+  }
+  fields.CLSID = entry.CLSID;
+  fields.Company = entry.Company;
+  fields.Version = entry.Version;
+  fields.Signature = facts.Signature;
+  return InfoHtml(fields);
+}
+
+std::string TFormDescription::GetImportExportHtml(const std::string& file) {
+  return FileFacts(file).ImportExportHtml;
+}
+
+void TFormDescription::GoNext() {
+  if (MalwareCollector().Count() == 0) return;
+  ++ItemIndex;
+  if (ItemIndex >= MalwareCollector().Count()) ItemIndex = 0;
+  ShowItem();
+}
+
+void TFormDescription::GoPrev() {
+  if (MalwareCollector().Count() == 0) return;
+  --ItemIndex;
+  if (ItemIndex < 0) ItemIndex = MalwareCollector().Count() - 1;
+  ShowItem();
+}
+
+void TFormDescription::Clean() {
+  if (ItemIndex < 0 || ItemIndex >= MalwareCollector().Count()) return;
+  const TUnitInfo entry = MalwareCollector().Items(ItemIndex);
+  if (entry.Status != usThreat) {
+    std::string question = kConfirmRemoval;
+    question.replace(question.find("%s"), 2, entry.Name);
+    if (ConfirmBox(question) != IDYES) return;
+  }
+  if (!MalwareCollector().RemoveItem(ItemIndex)) {
+    MessageBoxA(Handle(), kCannotDeleteText, Application().Title.c_str(), MB_OK);
+    return;
+  }
+  DeleteResultsRowOf(entry);
+  MalwareCollector().DeleteItem(ItemIndex);
+  // The removal may have deleted files that other entries name too.
+  files_.clear();
+  if (MalwareCollector().Count() == 0) {
+    Close();
+    return;
+  }
+  ItemIndex = 0;
+  ShowItem();
+}
+
+void TFormDescription::imgStatusMouseUp(UINT message, WPARAM keyFlags) {
+  if (message != WM_RBUTTONUP) return;
+  constexpr WPARAM kModifiers = MK_CONTROL | MK_SHIFT;
+  // Alt and the Windows keys are not in the message's flags.
+  const bool otherModifiers = GetKeyState(VK_MENU) < 0 || GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0;
+  if ((keyFlags & kModifiers) != kRevealTabsKeys || otherModifiers) return;
+  if (TabsVisible()) return;
+  SendMessageA(tabs_, TCM_SETCURSEL, Pages->ActivePageIndex(), 0);
+  // Below the pages, which lie inside its display area; a sibling created
+  // earlier would otherwise paint its empty body over them.
+  SetWindowPos(tabs_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Layout();
+}
+
+bool TFormDescription::TabsVisible() const { return (GetWindowLongA(tabs_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::int32_t DescriptionEntryOf(const TUnitInfo& item) {
+  TMalwareCollector& list = MalwareCollector();
+  const std::int32_t index = list.IndexOfItem(item);
+  if (index >= 0) return index;
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    const TUnitInfo& entry = list.Items(i);
+    if (entry.Name == item.Name && entry.CLSID == item.CLSID && entry.FileName == item.FileName &&
+        entry.Description == item.Description && entry.Status == item.Status && entry.Kind == item.Kind)
+      return i;
+  }
+  return -1;
+}
+
+int ShowDescription(const TUnitInfo& item) {
+  if (DescriptionShown || FormDescription) return 0;
+  const std::int32_t index = DescriptionEntryOf(item);
+  if (index < 0) return 0;
+  HWND owner = FormMain ? FormMain->Handle() : nullptr;
+  TFormDescription form(owner);
+  form.ItemIndex = index;
+  return form.ShowModal();
+}
+
+void ShowFileProperties(HWND owner, const std::string& fileName) {
+  const std::wstring file = ToWide(fileName);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = kPropertiesMask;
+  info.hwnd = owner;
+  info.lpVerb = L"properties";
+  info.lpFile = file.c_str();
+  info.nShow = 0;
+  // The outcome is not looked at: a file without a Properties dialog shows nothing.
+  ShellExecuteExW(&info);
+  const TKernelHandle process(info.hProcess);
+}
