@@ -113,6 +113,7 @@ void PrintSkipped(const TSkippedPlaces& skipped) {
       std::fprintf(stderr, "nbscan: %s: %s\n", place.Place.c_str(), place.Message.c_str());
     else
       std::fprintf(stderr, "nbscan: could not read %s: %s\n", place.Place.c_str(), place.Message.c_str());
+  }
 }
 
 // Item texts are in the ANSI code page; JSON is UTF-8.
