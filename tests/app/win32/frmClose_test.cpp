@@ -5,9 +5,11 @@
 // in a wait for ever).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/win32/dmMain.h"
 #include "app/win32/frmMain.h"
@@ -67,6 +69,7 @@ protected:
     SetCurrentDirectoryA(previous);
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
+    Settings().AutoLog = false;  // no log files of these scans beside the test program
     form_->ShowDescription = [](TUnitInfo&) {};
     form_->OnThreatSound = [] {};
     Application().SetMainForm(form_.get());
@@ -87,6 +90,19 @@ protected:
   std::unique_ptr<TDataModuleMain> dataModule_;
   std::unique_ptr<TFormMain> form_;
 };
+
+// The log files beside the program under test, by full path.
+std::vector<std::string> LogFiles() {
+  const std::string folder = BuildPath("src/logs") + "\\";
+  std::vector<std::string> files;
+  WIN32_FIND_DATAA found;
+  TFindHandle find(FindFirstFileA((folder + "*.log").c_str(), &found));
+  if (!find) return files;
+  do {
+    files.push_back(folder + found.cFileName);
+  } while (FindNextFileA(find.get(), &found));
+  return files;
+}
 
 struct TMoment {
   const char* name;
@@ -158,6 +174,7 @@ TEST(NettlebaneProcess, ClosedDuringItsStartUpScanItEnds) {
   const std::string program = BuildPath("src/Nettlebane.exe");
   for (const DWORD delayMs : {200u, 700u, 1000u}) {
     SCOPED_TRACE("closed after " + std::to_string(delayMs) + " ms");
+    const std::vector<std::string> logsBefore = LogFiles();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -189,5 +206,8 @@ TEST(NettlebaneProcess, ClosedDuringItsStartUpScanItEnds) {
     const DWORD waited = WaitForSingleObject(process.get(), kProcessEndBoundMs);
     if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 9);
     EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the program was still running";
+    // A stopped scan still writes its log (logging is on in a fresh prefix): not left behind.
+    for (const std::string& log : LogFiles())
+      if (std::find(logsBefore.begin(), logsBefore.end(), log) == logsBefore.end()) DeleteFileA(log.c_str());
   }
 }

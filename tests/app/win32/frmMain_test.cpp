@@ -259,6 +259,7 @@ TEST_F(FormMainTest, LoadsTheFiveDatabasesByBareNameFromTheCurrentDirectory) {
 // databases did not load instead of passing for a clean result.
 TEST_F(FormMainTest, AScanWithoutItsDatabasesSaysSoAtTheEnd) {
   Settings().ScanOnStartup = false;
+  Settings().AutoLog = false;  // no log file of this scan beside the test program
   ShowAndSettle();
   ASSERT_NE(StartupDB.LoadStatus(), TContainerStatus::Ok);  // this directory holds no database
   form_->StartScan();
