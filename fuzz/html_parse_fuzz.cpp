@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const THtmlDocument document = ParseHtml(std::string_view(reinterpret_cast<const char*>(data), size));
   std::size_t textBytes = 0;
   for (const THtmlRun& run : document.Runs) textBytes += run.Text.size();
-  const THtmlRtf rtf = HtmlToRtf(document, 1252, [](unsigned char c) { return c >= 0xE0; });
+  // Positions count UTF-16 units, never more than the UTF-8 bytes they come from.
+  const THtmlRtf rtf = HtmlToRtf(document);
   for (const THtmlLinkRange& link : rtf.Links) {
     if (link.First < 0 || link.Last <= link.First || static_cast<std::size_t>(link.Last) > textBytes)
       __builtin_trap();

@@ -32,7 +32,8 @@ NB_REQUIRED=(
   file:/usr/lib/wine/wine64 file:/usr/lib/wine/wineserver64              # scripts/wine-paths.sh
   cmd:xvfb-run cmd:Xvfb cmd:xauth               # windowed tests and screenshots
   cmd:xdotool cmd:import                        # scripts/screenshot.sh
-  cmd:python3 py:pefile                         # data/pack_db.py, nbdb and nbpe tests
+  cmd:python3 py:pefile                         # data/pack_db.py, nbdb and nbpe tests, tools/update-server
+  file:/usr/bin/python3                         # the Wine tests start tools/update-server by this path
   cmd:zip cmd:unzip                             # ZIP interoperability tests
   cmd:openssl cmd:osslsigncode                  # signed image of the description window's tests
   cmd:dpkg-query cmd:apt-cache                  # this check itself

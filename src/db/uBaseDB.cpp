@@ -1,5 +1,6 @@
 #include "db/uBaseDB.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <ctime>
 
 #include "db/uDBIndex.h"
+#include "db/uMergeJournal.h"
+#include "util/uStoredText.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -223,7 +226,9 @@ void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   // The indexes were dropped by ClearItems and are built after the last record.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string message;
-    if (auto item = parse(static_cast<int>(i), lines[i], message)) {
+    // Keys and texts become UTF-8 here, so lookups compare them with the
+    // names the system gives in UTF-8 too. Merging copies lines as stored.
+    if (auto item = parse(static_cast<int>(i), StoredTextToUtf8(lines[i]), message)) {
       FList.push_back(std::make_unique<TVirusItem>(std::move(*item)));
     } else if (!message.empty()) {
       ShowDBMessage(message);
@@ -299,6 +304,9 @@ std::string TBaseDB::NormalizeDecimal(std::string text) {
 
 bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask) {
   if (FFileName.empty()) return false;
+  // What a merge interrupted by a crash left behind is settled first, so the
+  // update files it already folded in are not folded in again.
+  if (!RecoverInterruptedMerge(FFileName)) return false;
   const std::vector<std::string> updates = ListMatchingFiles(directory, mask);
   if (updates.empty()) return false;
 
@@ -307,6 +315,7 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   std::size_t mergedLines = 0;
   double maxVersion = 0.0;
   std::vector<std::string> consumed;  // update files whose content is now in `merged`
+  TMergeJournal journal;
   for (std::size_t i = 0; i <= updates.size(); ++i) {
     const bool isDatabase = i == 0;
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
@@ -328,7 +337,11 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     }
     if (status == TContainerStatus::Ok && version > maxVersion) maxVersion = version;
     // A corrupt update file carries nothing and is dropped with the others.
-    if (!isDatabase && status != TContainerStatus::Missing) consumed.push_back(name);
+    if (!isDatabase && status != TContainerStatus::Missing) {
+      consumed.push_back(name);
+      // The bytes read now are the bytes merged (main thread: nothing else writes them meanwhile).
+      journal.updates.push_back({name, DigestOf(ReadFileToString(name).data)});
+    }
   }
 
   // A database no one could load again is not written; the updates wait.
@@ -351,14 +364,30 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   // only once it is in place, so a failure at any point loses nothing.
   const std::string scrambled = XorString(archive.data, kDBScrambleKey);
   const std::string newName = FFileName + kDBNewFileSuffix;
-  const bool written = WriteStringToFile(newName, scrambled) == TFileError::None &&
-                       ReadFileToString(newName).data == scrambled && MoveFileOver(newName, FFileName);
-  if (!written) {
+  // The journal is written before the database is replaced: a crash after the
+  // replacement then finds which update files are already inside.
+  const std::string journalName = FFileName + kMergeJournalSuffix;
+  journal.database = DigestOf(scrambled);
+  const bool prepared = WriteStringToFile(newName, scrambled) == TFileError::None &&
+                        ReadFileToString(newName).data == scrambled;
+  if (prepared && MergeStopsAt(TMergeStep::NewFileWritten)) return false;
+  const bool journalled =
+      prepared && WriteStringToFile(journalName, FormatMergeJournal(journal)) == TFileError::None;
+  if (journalled && MergeStopsAt(TMergeStep::JournalWritten)) return false;
+  if (!(journalled && MoveFileOver(newName, FFileName))) {
+    DeleteFileNamed(journalName);
     DeleteFileNamed(newName);
     return false;
   }
+  if (MergeStopsAt(TMergeStep::DatabaseReplaced)) return false;
   for (const std::string& update : consumed) {
     DeleteFileNamed(update);  // one that cannot be deleted does not stop the others
+    if (update == consumed.front() && MergeStopsAt(TMergeStep::FirstUpdateDeleted)) return false;
+  }
+  if (MergeStopsAt(TMergeStep::UpdatesDeleted)) return false;
+  // Only now: an update file that could not be deleted stays listed as merged.
+  if (std::all_of(consumed.begin(), consumed.end(), [](const std::string& f) { return !FileExists(f); })) {
+    DeleteFileNamed(journalName);
   }
   return true;
 }

@@ -1,20 +1,10 @@
 #include "db/uStartupDB.h"
 
 #include "db/uDBIndex.h"
+#include "util/uText.h"
 #include "util/uUtils.h"
 
 TStartupDB StartupDB;
-
-namespace {
-
-std::string AsciiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
 
 std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line, std::string& message) {
   if (TrimControlAndBlank(line).empty()) return std::nullopt;
@@ -27,7 +17,7 @@ std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line
     return std::nullopt;
   }
   TVirusItem item;
-  item.Key = AsciiLowerCase(std::move(fields[2]));
+  item.Key = LowerCaseAscii(fields[2]);
   item.Verdict = fields[1][0];
   item.Description = std::move(fields[3]);
   item.EntryName = std::move(fields[0]);

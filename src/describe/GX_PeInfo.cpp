@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "util/uText.h"
+
 namespace {
 
 // Field offsets in the PE/COFF structures.
@@ -39,16 +41,9 @@ const char kInvalidFormat[] = "Invalid PE file format";
 const char kNoSignature[] = ": No PE signature found";
 const char kStreamReadError[] = "Stream read error";
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string text) {
-  for (char& c : text) c = FoldCase(c);
-  return text;
-}
-
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(FoldCase(x)) < static_cast<unsigned char>(FoldCase(y));
+    return static_cast<unsigned char>(LowerAsciiChar(x)) < static_cast<unsigned char>(LowerAsciiChar(y));
   });
 }
 
@@ -57,7 +52,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 void SortIgnoringCase(std::vector<std::string>& lines) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) keys.emplace_back(Folded(lines[i]), i);
+  for (std::size_t i = 0; i < lines.size(); ++i) keys.emplace_back(LowerCaseAscii(lines[i]), i);
   // std::string compares its bytes as unsigned char, as LessIgnoringCase does.
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> sorted;
@@ -199,7 +194,7 @@ void TPEFileInfo::ReadImports(TBoundedReader& reader) {
     if (nameRva == 0) break;
 
     std::string moduleName = reader.ReadCString(toFile(nameRva), kMaxModuleNameLength);
-    auto [found, added] = moduleByFoldedName.try_emplace(Folded(moduleName), importList_.size());
+    auto [found, added] = moduleByFoldedName.try_emplace(LowerCaseAscii(moduleName), importList_.size());
     if (added) importList_.push_back(TImportExport{std::move(moduleName), {}});
     std::vector<TImportExportItem>& items = importList_[found->second].Items;
 

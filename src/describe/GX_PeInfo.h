@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 #include "describe/uStdFile.h"
 
 enum class TPEFileFormat { StandardPE, PEPlus, NE, LE, Unknown };

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <ios>
 
+#include "util/uUtils.h"
+
 namespace {
 
 class TStdFileSource final : public TByteSource {
@@ -29,7 +31,7 @@ private:
 TOpenResult OpenStdFile(const std::string& fileName) {
   errno = 0;
   std::filebuf file;
-  if (!file.open(fileName, std::ios::in | std::ios::binary)) {
+  if (!file.open(PathOfText(fileName), std::ios::in | std::ios::binary)) {
     return {nullptr, errno != 0 ? std::strerror(errno) : "The file cannot be opened"};
   }
   const std::streampos end = file.pubseekoff(0, std::ios::end, std::ios::in);

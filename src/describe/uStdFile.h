@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 
 // Opens a file for reading through the C++ library (host builds, tools, tests).
 // On failure the result carries the system's text for errno.

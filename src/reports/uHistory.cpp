@@ -5,6 +5,7 @@
 #include "describe/uCommentsHtml.h"
 #include "inventory/uCollector.h"
 #include "reports/uScanLog.h"
+#include "util/uStoredText.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -112,7 +113,7 @@ std::vector<THistoryEntry> LoadHistoryEntries(const std::string& folder) {
     const TReadFileResult file = ReadFileToString(path, kMaxLogBytes);
     // One unreadable log (locked, removed meanwhile, too large) must not hide the others.
     if (!file.ok()) continue;
-    entries.push_back(HistoryEntryOf(path, file.data));
+    entries.push_back(HistoryEntryOf(path, StoredTextToUtf8(file.data)));
   }
   // By the stamp, so the first log of a second comes before its " (2)".
   std::stable_sort(entries.begin(), entries.end(),

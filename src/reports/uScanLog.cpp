@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "util/uStoredText.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -104,7 +105,8 @@ TLogWrite WriteScanLogFile(const std::string& folder, const std::string& baseNam
   // A random part keeps two program instances writing in the same second off each other's file.
   const std::string temp =
       folder + kTempPrefix + baseName + " " + std::to_string(std::random_device{}()) + kTempExtension;
-  if (WriteStringToFile(temp, text) != TFileError::None || !MoveFileOver(temp, target)) {
+  // The log is ANSI text on disk; the program's lines are UTF-8.
+  if (WriteStringToFile(temp, Utf8ToStoredText(text)) != TFileError::None || !MoveFileOver(temp, target)) {
     DeleteFileNamed(temp);  // a part written before the failure must not stay behind
     write.Result = TLogWriteResult::WriteFailed;
     return write;

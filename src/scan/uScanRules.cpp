@@ -75,9 +75,9 @@ void TScanRules::ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& 
   if (section != TScanSection::Startup) item.Signature = record;
 }
 
-std::string TScanRules::FileNamePart(const std::string& path) {
-  return ExtractFileNamePart(path, [this](unsigned char c) { return system_.IsLeadByte(c); });
-}
+// Paths are UTF-8: no byte of a multi-byte character is a backslash or a
+// colon, so no lead-byte rule is needed.
+std::string TScanRules::FileNamePart(const std::string& path) { return ExtractFileNamePart(path); }
 
 // Placeholders are replaced after lower-casing, so only their lower-case spelling counts.
 std::string TScanRules::ExpandFolders(const std::string& lowerPath) {
@@ -200,7 +200,7 @@ bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& repor
     record = candidates.front();
   } else if (candidates.size() > 1) {
     // Several records for the file: the one naming the folder that holds it wins.
-    std::string dir = ExtractDirPart(path, [this](unsigned char c) { return system_.IsLeadByte(c); });
+    std::string dir = ExtractDirPart(path);
     if (!dir.empty() && dir.back() == '\\') dir.pop_back();
     const std::vector<std::string> parts = SplitString('\\', dir);
     if (!parts.empty()) {

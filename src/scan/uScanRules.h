@@ -22,7 +22,6 @@ public:
   virtual bool FileExists(const std::string& fileName) = 0;
   // False when the file has no version information or cannot be opened.
   virtual bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) = 0;
-  virtual bool IsLeadByte(unsigned char c) = 0;
 };
 
 struct TScanDatabases {

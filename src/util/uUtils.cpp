@@ -1,25 +1,23 @@
 #include "util/uUtils.h"
 
+#include "util/uText.h"
+#include "util/uUtf8.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <fstream>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using TCFile = std::unique_ptr<std::FILE, FileCloser>;
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// std::filesystem converts the program's narrow names to the platform's, and
-// that conversion can throw for a name it cannot express. Such a file cannot
-// be reached by these routines at all, so they answer as for a missing one.
+// std::filesystem converts names to the platform's, and that conversion can
+// throw for a name it cannot express (bytes that are not UTF-8 on Windows).
+// Such a file cannot be reached by these routines at all, so they answer as
+// for a missing one.
 template <typename F, typename R>
 R FileSystemCall(F call, R failure) noexcept {
   try {
@@ -29,45 +27,76 @@ R FileSystemCall(F call, R failure) noexcept {
   }
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
+
+std::filesystem::path PathOfText(std::string_view text) {
+  // char8_t tells std::filesystem the text is UTF-8: on Windows it becomes the
+  // UTF-16 name of the wide calls, on POSIX the bytes stay as they are.
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string TextOfPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
 
 TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxBytes) {
   TReadFileResult result;
-  // The C runtime's fopen shares the file with other readers and writers on Windows.
-  TCFile file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) {
-    result.error = TFileError::OpenFailed;
-    return result;
-  }
-  char chunk[64 * 1024];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    if (got > maxBytes - result.data.size()) {
-      result.error = TFileError::ReadFailed;
-      result.data.clear();
+  return FileSystemCall([&] {
+    const std::filesystem::path path = PathOfText(fileName);
+    // The runtime opens files shared with other readers and writers on Windows.
+    std::filebuf file;
+    if (!file.open(path, std::ios::in | std::ios::binary)) {
+      result.error = TFileError::OpenFailed;
       return result;
     }
-    result.data.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  if (std::ferror(file.get())) {
-    result.error = TFileError::ReadFailed;
-    result.data.clear();
-  }
-  return result;
+    // A folder opens on some systems; it exists but holds nothing to read.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec)) {
+      result.error = TFileError::ReadFailed;
+      return result;
+    }
+    if (size > maxBytes) {
+      result.error = TFileError::ReadFailed;
+      return result;
+    }
+    char chunk[64 * 1024];
+    for (;;) {
+      const std::streamsize got = file.sgetn(chunk, sizeof chunk);
+      if (got <= 0) break;
+      if (static_cast<std::size_t>(got) > maxBytes - result.data.size()) {  // grew beyond the cap meanwhile
+        result.error = TFileError::ReadFailed;
+        result.data.clear();
+        return result;
+      }
+      result.data.append(chunk, static_cast<std::size_t>(got));
+    }
+    // The stream cannot tell an I/O error from the end: a read that stops short
+    // of the size the file had when opened is one.
+    if (result.data.size() < size) {
+      result.error = TFileError::ReadFailed;
+      result.data.clear();
+    }
+    return result;
+  }, TReadFileResult{TFileError::OpenFailed, {}});
 }
 
 TFileError WriteStringToFile(const std::string& fileName, std::string_view text) {
-  TCFile file(std::fopen(fileName.c_str(), "wb"));
-  if (!file) return TFileError::OpenFailed;
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-    return TFileError::WriteFailed;
-  }
-  // fclose flushes: a full disk shows up here, not in fwrite.
-  if (std::fclose(file.release()) != 0) return TFileError::WriteFailed;
-  return TFileError::None;
+  return FileSystemCall([&] {
+    std::filebuf file;
+    if (!file.open(PathOfText(fileName), std::ios::out | std::ios::binary | std::ios::trunc)) {
+      return TFileError::OpenFailed;
+    }
+    if (!text.empty() && file.sputn(text.data(), static_cast<std::streamsize>(text.size())) !=
+                             static_cast<std::streamsize>(text.size())) {
+      file.close();
+      return TFileError::WriteFailed;
+    }
+    // close flushes: a full disk shows up here, not in sputn.
+    if (file.close() == nullptr) return TFileError::WriteFailed;
+    return TFileError::None;
+  }, TFileError::OpenFailed);
 }
 
 std::string XorString(std::string_view text, std::uint8_t key) {
@@ -115,7 +144,7 @@ std::string GetTempDir() {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec) return std::string();
-    std::string text = dir.string();
+    std::string text = TextOfPath(dir);
     if (!text.empty() && text.back() != '/' && text.back() != '\\') {
       text += static_cast<char>(std::filesystem::path::preferred_separator);
     }
@@ -127,9 +156,14 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   // Iterative wildcard match with one back-track point: linear in practice and
   // never recursive, whatever the pattern.
   std::size_t n = 0, m = 0;
+  // Names are UTF-8: "?" and each step of "*" take a whole character, as the
+  // Windows file system counts them, so "upd?.db4" matches "updé.db4".
   std::size_t starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || AsciiLower(mask[m]) == AsciiLower(name[n]))) {
+    if (m < mask.size() && mask[m] == '?') {
+      NextUtf8Char(name, n);
+      ++m;
+    } else if (m < mask.size() && mask[m] != '*' && LowerAsciiChar(mask[m]) == LowerAsciiChar(name[n])) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {
@@ -137,7 +171,8 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
       starName = n;
     } else if (starMask != std::string_view::npos) {
       m = starMask + 1;
-      n = ++starName;
+      NextUtf8Char(name, starName);
+      n = starName;
     } else {
       return false;
     }
@@ -148,10 +183,10 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
 
 namespace {
 
-// The name of a directory entry as the program's narrow string; nothing for a
-// name the narrow strings cannot express (no routine could open that file).
-std::optional<std::string> NarrowFileName(const std::filesystem::directory_entry& entry) {
-  return FileSystemCall([&] { return std::optional<std::string>(entry.path().filename().string()); },
+// The name of a directory entry as UTF-8 text; nothing for a name that has no
+// UTF-8 form (an unpaired surrogate in a Windows name: no routine could open it).
+std::optional<std::string> EntryFileName(const std::filesystem::directory_entry& entry) {
+  return FileSystemCall([&] { return std::optional<std::string>(TextOfPath(entry.path().filename())); },
                         std::optional<std::string>());
 }
 
@@ -161,11 +196,11 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory, std::st
   return FileSystemCall([&] {
     std::vector<std::string> names;
     std::error_code ec;
-    std::filesystem::directory_iterator it(directory.empty() ? std::string(".") : directory, ec);
+    std::filesystem::directory_iterator it(PathOfText(directory.empty() ? std::string(".") : directory), ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
-      std::optional<std::string> name = NarrowFileName(*it);
+      std::optional<std::string> name = EntryFileName(*it);
       if (name && MatchesFileMask(*name, mask)) names.push_back(std::move(*name));
     }
     std::sort(names.begin(), names.end());
@@ -177,22 +212,23 @@ std::vector<std::string> ListMatchingFiles(const std::string& directory, std::st
 bool FileExists(const std::string& fileName) {
   return FileSystemCall([&] {
     std::error_code ec;
-    return std::filesystem::is_regular_file(fileName, ec);
+    return std::filesystem::is_regular_file(PathOfText(fileName), ec);
   }, false);
 }
 
 bool DeleteFileNamed(const std::string& fileName) {
   return FileSystemCall([&] {
     std::error_code ec;
-    std::filesystem::remove(fileName, ec);
-    return !std::filesystem::exists(fileName, ec) && !ec;
+    const std::filesystem::path path = PathOfText(fileName);
+    std::filesystem::remove(path, ec);
+    return !std::filesystem::exists(path, ec) && !ec;
   }, false);
 }
 
 bool MoveFileOver(const std::string& source, const std::string& target) {
   return FileSystemCall([&] {
     std::error_code ec;
-    std::filesystem::rename(source, target, ec);
+    std::filesystem::rename(PathOfText(source), PathOfText(target), ec);
     return !ec;
   }, false);
 }
@@ -208,8 +244,9 @@ void SetDecimalSeparator(char separator) { gDecimalSeparator = separator; }
 bool CreateDirectories(const std::string& directory) {
   return FileSystemCall([&] {
     // A trailing separator makes some runtimes report an error for a folder they did create.
-    std::string path = directory;
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    std::string text = directory;
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    const std::filesystem::path path = PathOfText(text);
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return std::filesystem::is_directory(path, ec);
@@ -219,6 +256,6 @@ bool CreateDirectories(const std::string& directory) {
 bool PathExists(const std::string& path) {
   return FileSystemCall([&] {
     std::error_code ec;
-    return std::filesystem::exists(path, ec) && !ec;
+    return std::filesystem::exists(PathOfText(path), ec) && !ec;
   }, false);
 }

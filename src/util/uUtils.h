@@ -1,8 +1,10 @@
 #pragma once
-// Shared file and text routines. Portable: file names are the program's
-// single-byte strings, passed to the C runtime unchanged.
+// Shared file and text routines. Portable: file names are UTF-8 text, handed
+// to std::filesystem as such (see PathOfText), so on Windows every call reaches
+// the wide file functions and any name the file system holds can be used.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,12 @@ struct TReadFileResult {
   std::string data;
   bool ok() const noexcept { return error == TFileError::None; }
 };
+
+// The one conversion between the program's UTF-8 names and std::filesystem
+// paths. Never use a path's narrow string() instead: on Windows it is neither
+// the ANSI code page the ...A calls read nor guaranteed to be UTF-8.
+std::filesystem::path PathOfText(std::string_view text);
+std::string TextOfPath(const std::filesystem::path& path);
 
 // All bytes of a file, opened for reading with other readers and writers allowed.
 TReadFileResult ReadFileToString(const std::string& fileName,
@@ -51,8 +59,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 // platform reports none.
 std::string GetTempDir();
 
-// Whether a file name matches a pattern of "*" (any run) and "?" (any one
-// character), ignoring ASCII case as the Windows file system does.
+// Whether a UTF-8 file name matches a pattern of "*" (any run) and "?" (any one
+// character, however many bytes it takes), ignoring ASCII case.
 bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // The regular files of a directory (hidden and system ones included) whose names

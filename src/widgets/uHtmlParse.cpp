@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/uText.h"
+
 namespace {
 
 // Tag and attribute names longer than any the subset knows are read but not kept.
@@ -19,7 +21,6 @@ constexpr std::array<int, 7> kFontSizePt = {8, 10, 12, 14, 18, 24, 36};
 constexpr std::array<int, 6> kHeadingPt = {24, 18, 14, 12, 10, 8};
 constexpr std::int32_t kLinkColor = 0x0000FF;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -27,13 +28,13 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(text[i]) != prefix[i]) return false;
+    if (LowerAsciiChar(text[i]) != prefix[i]) return false;
   return true;
 }
 
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
-  c = Lower(c);
+  c = LowerAsciiChar(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -47,30 +48,51 @@ constexpr TEntity kEntities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot"
 
 // The character an entity at text[0] == '&' stands for, and its length; length 0
 // when it is not one the subset knows (the '&' is then shown as written).
-std::pair<char, std::size_t> ReadEntity(std::string_view text) {
+// Text is UTF-8: a character number above ASCII becomes its UTF-8 bytes.
+std::string Utf8Of(unsigned long value) {
+  std::string out;
+  if (value < 0x80) {
+    out += static_cast<char>(value);
+  } else if (value < 0x800) {
+    out += static_cast<char>(0xC0 | (value >> 6));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += static_cast<char>(0xE0 | (value >> 12));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (value >> 18));
+    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  }
+  return out;
+}
+
+std::pair<std::string, std::size_t> ReadEntity(std::string_view text) {
   std::size_t end = 1;
   while (end < text.size() && end <= kMaxEntityLength + 1 && text[end] != ';') ++end;
-  if (end >= text.size() || text[end] != ';') return {0, 0};
+  if (end >= text.size() || text[end] != ';') return {{}, 0};
   const std::string_view body = text.substr(1, end - 1);
   if (body.size() >= 2 && body[0] == '#') {
     unsigned long value = 0;
-    const bool hex = Lower(body[1]) == 'x';
+    const bool hex = LowerAsciiChar(body[1]) == 'x';
     const std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty()) return {0, 0};
+    if (digits.empty()) return {{}, 0};
     for (char c : digits) {
       const int v = hex ? HexValue(c) : (IsDigit(c) ? c - '0' : -1);
-      if (v < 0) return {0, 0};
+      if (v < 0) return {{}, 0};
       value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);  // at most 7 digits: no overflow
     }
-    // Single-byte text: characters beyond it, and controls, cannot be shown as themselves.
-    if (value == 160) return {' ', end + 1};
-    if (value < 32 && value != '\t' && value != '\n') return {'?', end + 1};
-    if (value > 255) return {'?', end + 1};
-    return {static_cast<char>(value), end + 1};
+    // Controls, surrogates and numbers beyond Unicode cannot be shown as themselves.
+    if (value == 160) return {" ", end + 1};
+    if (value < 32 && value != '\t' && value != '\n') return {"?", end + 1};
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {"?", end + 1};
+    return {Utf8Of(value), end + 1};
   }
   for (const TEntity& e : kEntities)
-    if (body == e.name) return {e.value, end + 1};
-  return {0, 0};
+    if (body == e.name) return {std::string(1, e.value), end + 1};
+  return {{}, 0};
 }
 
 std::string DecodeEntities(std::string_view text) {
@@ -78,9 +100,9 @@ std::string DecodeEntities(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '&') {
-      const auto [c, length] = ReadEntity(text.substr(i));
+      const auto [decoded, length] = ReadEntity(text.substr(i));
       if (length) {
-        out += c;
+        out += decoded;
         i += length;
         continue;
       }
@@ -106,7 +128,7 @@ constexpr TNamedColor kNamedColors[] = {
 std::int32_t ParseColor(std::string_view value) {
   std::string lower;
   for (char c : value)
-    if (!IsSpace(c)) lower += Lower(c);
+    if (!IsSpace(c)) lower += LowerAsciiChar(c);
   for (const TNamedColor& named : kNamedColors)
     if (lower == named.name) return named.rgb;
   std::string_view digits = lower;
@@ -208,7 +230,7 @@ public:
           if (in_.substr(pos_, length) == "&nbsp;" || in_.substr(pos_, length) == "&#160;")
             EmitRaw(' ');
           else
-            EmitChar(decoded);
+            for (const char b : decoded) EmitChar(b);
           pos_ += length;
           continue;
         }
@@ -291,7 +313,7 @@ private:
     tag.closing = closing;
     std::size_t i = nameStart;
     while (i < rest.size() && (IsAlpha(rest[i]) || IsDigit(rest[i]))) {
-      if (tag.name.size() <= kMaxNameLength) tag.name += Lower(rest[i]);
+      if (tag.name.size() <= kMaxNameLength) tag.name += LowerAsciiChar(rest[i]);
       ++i;
     }
     if (tag.name.size() > kMaxNameLength) tag.name.clear();
@@ -321,7 +343,7 @@ private:
       bool named = true;
       while (i < rest.size() && !IsSpace(rest[i]) && rest[i] != '>' && rest[i] != '=' &&
              !(rest[i] == '/' && attribute.name.empty())) {
-        if (attribute.name.size() <= kMaxNameLength) attribute.name += Lower(rest[i]);
+        if (attribute.name.size() <= kMaxNameLength) attribute.name += LowerAsciiChar(rest[i]);
         ++i;
       }
       if (attribute.name.size() > kMaxNameLength) named = false;
@@ -370,7 +392,7 @@ private:
   void ReadStyleSheet(std::string_view sheet) {
     std::string lower;
     lower.reserve(sheet.size());
-    for (char c : sheet) lower += Lower(c);
+    for (char c : sheet) lower += LowerAsciiChar(c);
     const std::size_t family = lower.find("font-family:");
     if (family != std::string::npos) {
       std::size_t i = family + std::strlen("font-family:");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "util/uUtf8.h"
+
 namespace {
 
 // Longest face name the system keeps (LF_FACESIZE less the terminator).
@@ -36,9 +38,17 @@ private:
 
 void AppendNumber(std::string& out, long value) { out += std::to_string(value); }
 
+// One UTF-16 unit as an RTF Unicode escape: a signed 16-bit number, then '?'
+// for readers without Unicode.
+void AppendUnicodeEscape(std::string& out, char32_t unit) {
+  out += "\\u";
+  AppendNumber(out, static_cast<long>(static_cast<std::int16_t>(static_cast<std::uint16_t>(unit))));
+  out += '?';
+}
+
 }  // namespace
 
-THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage, const TLeadBytePredicate& isLeadByte) {
+THtmlRtf HtmlToRtf(const THtmlDocument& document) {
   THtmlRtf result;
   TTable fonts;
   const std::string baseFace = CleanFace(document.Face).empty() ? "Verdana" : CleanFace(document.Face);
@@ -48,7 +58,6 @@ THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage, const TLead
 
   std::string body;
   std::int32_t position = 0;
-  bool trailByte = false;
   for (const THtmlRun& run : document.Runs) {
     const THtmlStyle& s = run.Style;
     std::string face = s.Monospace ? std::string(kMonospaceFace) : CleanFace(s.Face);
@@ -73,28 +82,29 @@ THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage, const TLead
     if (s.Underline) body += "\\ul";
     body += ' ';
     const std::int32_t first = position;
-    for (char c : run.Text) {
-      const auto b = static_cast<unsigned char>(c);
-      if (trailByte) {
-        trailByte = false;  // the second byte of a character already counted
-      } else if (b == '\n' || b == '\t' || b >= 32) {
-        ++position;
-        trailByte = b >= 0x80 && isLeadByte && isLeadByte(b);
-      }
+    const std::string_view text = run.Text;
+    for (std::size_t at = 0; at < text.size();) {
+      const char32_t c = NextUtf8Char(text, at);
       if (c == '\n') {
+        ++position;
         body += "\\par\n";
       } else if (c == '\t') {
+        ++position;
         body += "\\tab ";
       } else if (c == '\\' || c == '{' || c == '}') {
+        ++position;
         body += '\\';
-        body += c;
-      } else if (b >= 0x80) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        body += "\\'";
-        body += kHex[b >> 4];
-        body += kHex[b & 0x0F];
-      } else if (b >= 32) {
-        body += c;
+        body += static_cast<char>(c);
+      } else if (c >= 0x10000) {
+        position += 2;  // a surrogate pair in the control
+        AppendUnicodeEscape(body, 0xD800 + ((c - 0x10000) >> 10));
+        AppendUnicodeEscape(body, 0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else if (c >= 0x80) {
+        ++position;
+        AppendUnicodeEscape(body, c);
+      } else if (c >= 32) {
+        ++position;
+        body += static_cast<char>(c);
       }
     }
     body += '}';
@@ -108,9 +118,8 @@ THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage, const TLead
   }
 
   std::string& rtf = result.Rtf;
-  rtf = "{\\rtf1\\ansi\\ansicpg";
-  AppendNumber(rtf, static_cast<long>(codePage));
-  rtf += "\\deff0{\\fonttbl";
+  // Only ASCII and Unicode escapes follow, so the code page named is never used.
+  rtf = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl";
   for (std::size_t i = 0; i < fonts.Order().size(); ++i) {
     rtf += "{\\f";
     AppendNumber(rtf, static_cast<long>(i));

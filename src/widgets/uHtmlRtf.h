@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "util/uCommandLine.h"
 #include "widgets/uHtmlParse.h"
 
 struct THtmlLinkRange {
@@ -20,7 +19,7 @@ struct THtmlRtf {
   std::vector<THtmlLinkRange> Links;
 };
 
-// codePage: the system's ANSI code page, the one the run texts are in. The control
-// counts a double-byte character as one position; isLeadByte tells them apart.
-THtmlRtf HtmlToRtf(const THtmlDocument& document, unsigned codePage,
-                   const TLeadBytePredicate& isLeadByte = nullptr);
+// The run texts are UTF-8. Every character outside ASCII is written as an RTF
+// Unicode escape, so the document shows the same whatever the code page; the
+// control counts UTF-16 units, so a character beyond U+FFFF takes two positions.
+THtmlRtf HtmlToRtf(const THtmlDocument& document);

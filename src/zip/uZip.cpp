@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "util/uByteReader.h"
+
 namespace {
 
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -34,55 +36,34 @@ constexpr std::uint16_t kDosTime = 0;
 // header costs memory only as far as the data really inflates.
 constexpr std::size_t kInflateFirstChunk = 64 * 1024;
 
-// Every read of the archive goes through this view: an offset and length are
-// checked against the bytes (in 64 bits, so the check cannot overflow) first.
-class TByteView {
-public:
-  explicit TByteView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+// Every read of the archive goes through the bounded reader: an offset and
+// length are checked against the bytes (in 64 bits, so the check cannot
+// overflow) first. Archive offsets are 32-bit fields plus a 16-bit length or
+// two, far inside the reader's signed 64-bit positions.
+TFilePos At(std::uint64_t offset) { return static_cast<TFilePos>(offset); }
 
-  std::uint64_t size() const noexcept { return bytes_.size(); }
-  bool Has(std::uint64_t offset, std::uint64_t length) const noexcept {
-    return offset <= size() && length <= size() - offset;
-  }
-  std::optional<std::uint16_t> U16(std::uint64_t offset) const noexcept {
-    if (!Has(offset, 2)) return std::nullopt;
-    return static_cast<std::uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
-  }
-  std::optional<std::uint32_t> U32(std::uint64_t offset) const noexcept {
-    if (!Has(offset, 4)) return std::nullopt;
-    return static_cast<std::uint32_t>(bytes_[offset]) |
-           (static_cast<std::uint32_t>(bytes_[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes_[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes_[offset + 3]) << 24);
-  }
-  std::optional<std::span<const std::uint8_t>> Sub(std::uint64_t offset, std::uint64_t length) const noexcept {
-    if (!Has(offset, length)) return std::nullopt;
-    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-  }
+std::span<const std::byte> AsBytes(std::span<const std::uint8_t> bytes) { return std::as_bytes(bytes); }
 
-private:
-  std::span<const std::uint8_t> bytes_;
-};
-
-std::optional<std::uint64_t> FindEndRecord(const TByteView& view) {
-  if (view.size() < kEndRecordSize) return std::nullopt;
-  const std::uint64_t last = view.size() - kEndRecordSize;
+std::optional<std::uint64_t> FindEndRecord(TBoundedReader& view) {
+  const auto size = static_cast<std::uint64_t>(view.Size());
+  if (size < kEndRecordSize) return std::nullopt;
+  const std::uint64_t last = size - kEndRecordSize;
   const std::uint64_t first = last > kMaxEndRecordDistance ? last - kMaxEndRecordDistance : 0;
   for (std::uint64_t pos = last + 1; pos-- > first;) {
-    if (view.U32(pos) != kEndRecordSignature) continue;
+    if (view.U32(At(pos)) != kEndRecordSignature) continue;
     // A signature inside a comment or the data is not the record: the comment
     // length of the real one reaches at most to the end of the archive.
-    const auto commentLength = view.U16(pos + 20);
-    if (commentLength && view.Has(pos + kEndRecordSize, *commentLength)) return pos;
+    const auto commentLength = view.U16(At(pos + 20));
+    if (commentLength && view.Holds(At(pos + kEndRecordSize), *commentLength)) return pos;
   }
   return std::nullopt;
 }
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
+std::string_view AsText(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-TZipError Inflate(std::span<const std::uint8_t> input, std::uint32_t declaredSize, std::string& out) {
+TZipError Inflate(std::span<const std::byte> input, std::uint32_t declaredSize, std::string& out) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return TZipError::InflateFailed;
   struct End {
@@ -94,7 +75,7 @@ TZipError Inflate(std::span<const std::uint8_t> input, std::uint32_t declaredSiz
   const std::size_t limit = static_cast<std::size_t>(declaredSize) + 1;
   out.resize(std::min(limit, kInflateFirstChunk));
   // zlib counts input in uInt; entries are far below that (32-bit sizes).
-  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
   stream.avail_in = static_cast<uInt>(input.size());
   for (;;) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
@@ -179,7 +160,8 @@ std::uint32_t ZipCrc32(std::string_view data) {
 
 TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
   TZipDirectory result;
-  const TByteView view(archive);
+  TMemoryByteSource bytes(AsBytes(archive));
+  TBoundedReader view(bytes);
   if (archive.empty()) {
     result.error = TZipError::Empty;
     return result;
@@ -190,12 +172,12 @@ TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
     return result;
   }
   // The record was found with room for all 22 bytes, so these reads succeed.
-  const std::uint16_t disk = *view.U16(*end + 4);
-  const std::uint16_t directoryDisk = *view.U16(*end + 6);
-  const std::uint16_t entriesOnDisk = *view.U16(*end + 8);
-  const std::uint16_t entryCount = *view.U16(*end + 10);
-  const std::uint32_t directorySize = *view.U32(*end + 12);
-  const std::uint32_t directoryOffset = *view.U32(*end + 16);
+  const std::uint16_t disk = *view.U16(At(*end + 4));
+  const std::uint16_t directoryDisk = *view.U16(At(*end + 6));
+  const std::uint16_t entriesOnDisk = *view.U16(At(*end + 8));
+  const std::uint16_t entryCount = *view.U16(At(*end + 10));
+  const std::uint32_t directorySize = *view.U32(At(*end + 12));
+  const std::uint32_t directoryOffset = *view.U32(At(*end + 16));
   if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
     result.error = TZipError::Zip64;
     return result;
@@ -208,29 +190,30 @@ TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
     result.error = TZipError::BadCentralDirectory;
     return result;
   }
-  const TByteView directory(*view.Sub(directoryOffset, directorySize));
+  TMemoryByteSource directoryBytes(*view.View(directoryOffset, directorySize));
+  TBoundedReader directory(directoryBytes);
 
   std::uint64_t pos = 0;
   for (std::uint16_t i = 0; i < entryCount; ++i) {
-    if (directory.U32(pos) != kCentralHeaderSignature || !directory.Has(pos, kCentralHeaderSize)) {
+    if (directory.U32(At(pos)) != kCentralHeaderSignature || !directory.Holds(At(pos), kCentralHeaderSize)) {
       result.error = TZipError::BadCentralDirectory;
       result.entries.clear();
       return result;
     }
     TZipEntryInfo entry;
-    entry.flags = *directory.U16(pos + 8);
-    entry.method = *directory.U16(pos + 10);
-    entry.crc32 = *directory.U32(pos + 16);
-    entry.compressedSize = *directory.U32(pos + 20);
-    entry.size = *directory.U32(pos + 24);
-    const std::uint16_t nameLength = *directory.U16(pos + 28);
-    const std::uint16_t extraLength = *directory.U16(pos + 30);
-    const std::uint16_t commentLength = *directory.U16(pos + 32);
-    entry.externalAttributes = *directory.U32(pos + 38);
-    entry.localHeaderOffset = *directory.U32(pos + 42);
-    const auto name = directory.Sub(pos + kCentralHeaderSize, nameLength);
+    entry.flags = *directory.U16(At(pos + 8));
+    entry.method = *directory.U16(At(pos + 10));
+    entry.crc32 = *directory.U32(At(pos + 16));
+    entry.compressedSize = *directory.U32(At(pos + 20));
+    entry.size = *directory.U32(At(pos + 24));
+    const std::uint16_t nameLength = *directory.U16(At(pos + 28));
+    const std::uint16_t extraLength = *directory.U16(At(pos + 30));
+    const std::uint16_t commentLength = *directory.U16(At(pos + 32));
+    entry.externalAttributes = *directory.U32(At(pos + 38));
+    entry.localHeaderOffset = *directory.U32(At(pos + 42));
+    const auto name = directory.View(At(pos + kCentralHeaderSize), nameLength);
     const std::uint64_t next = pos + kCentralHeaderSize + nameLength + extraLength + commentLength;
-    if (!name || !directory.Has(pos, next - pos)) {
+    if (!name || !directory.Holds(At(pos), next - pos)) {
       result.error = TZipError::BadCentralDirectory;
       result.entries.clear();
       return result;
@@ -250,7 +233,8 @@ TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
 
 TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry) {
   TZipData result;
-  const TByteView view(archive);
+  TMemoryByteSource bytes(AsBytes(archive));
+  TBoundedReader view(bytes);
   if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
     result.error = TZipError::Encrypted;
     return result;
@@ -264,14 +248,15 @@ TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryI
     return result;
   }
   const std::uint64_t header = entry.localHeaderOffset;
-  if (view.U32(header) != kLocalHeaderSignature || !view.Has(header, kLocalHeaderSize)) {
+  if (view.U32(At(header)) != kLocalHeaderSignature || !view.Holds(At(header), kLocalHeaderSize)) {
     result.error = TZipError::BadLocalHeader;
     return result;
   }
   // The local header's own sizes may be zero (data descriptor); the directory's
   // are authoritative. Only its name and extra lengths place the data.
-  const std::uint64_t dataOffset = header + kLocalHeaderSize + *view.U16(header + 26) + *view.U16(header + 28);
-  const auto compressed = view.Sub(dataOffset, entry.compressedSize);
+  const std::uint64_t dataOffset =
+      header + kLocalHeaderSize + *view.U16(At(header + 26)) + *view.U16(At(header + 28));
+  const auto compressed = view.View(At(dataOffset), entry.compressedSize);
   if (!compressed) {
     result.error = TZipError::DataOutOfRange;
     return result;

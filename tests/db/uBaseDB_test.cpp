@@ -243,6 +243,24 @@ TEST_F(Merge, AppendsEveryPartAfterAnEmptyLineAndTakesTheLargestVersion) {
   EXPECT_EQ(db.FindItems("first1", "first.exe", found), 1);
 }
 
+// Update files are named by the server; a name outside ASCII (and outside the
+// ANSI code page on Windows) is merged and removed like any other, never left
+// out of a merge that still reports success.
+TEST_F(Merge, UpdateFilesWithNamesOutsideAsciiAreMerged) {
+  const std::string names[] = {"updates/upd\xC3\xA9.db1", "updates/\xD0\xBE\xD0\xB1\xD0\xBD.db1",
+                               "updates/\xE6\x9B\xB4\xF0\x9F\x98\x80.db1"};
+  WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
+  for (const std::string& name : names) WriteContainer(name, JoinLines(Lines("new", 1)), "39601");
+  ASSERT_EQ(ListMatchingFiles("updates/", "*.db1").size(), std::size(names));
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  for (const std::string& name : names) EXPECT_FALSE(FileExists(name)) << name;
+  db.Reload();
+  EXPECT_EQ(db.Count(), 10 + static_cast<int>(std::size(names)));
+  EXPECT_EQ(db.Version(), 39601);
+}
+
 TEST_F(Merge, NothingToMergeLeavesTheDatabaseUntouched) {
   WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600.25");
   const std::string before = Bytes("dbase.nb1");

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "reports/uHistory.h"
+#include "util/uStoredText.h"
+#include "util/uUtf8.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -166,4 +169,48 @@ TEST_F(ScanLogFileTest, AFailedWriteLeavesNoFileUnderTheLogName) {
   // made, and nothing at all is left in the logs folder.
   EXPECT_EQ(WriteScanLogFile(Folder(), "missing/s", "x").Result, TLogWriteResult::WriteFailed);
   EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+}
+
+namespace {
+
+// Latin-1 stands in for the ANSI code page the Windows programs install.
+std::string Latin1ToUtf8(std::string_view stored) {
+  std::string out;
+  for (const char c : stored) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t c = NextUtf8Char(utf8, at);
+    out += c < 0x100 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+// A log is single-byte text on disk and UTF-8 in the program: written and read
+// back through the stored-text codec, a letter the code page holds comes back
+// as it was and one it cannot hold is a question mark in the file.
+TEST_F(ScanLogFileTest, LogTextGoesThroughTheStoredTextCodec) {
+  const TStoredTextCodec previous = SetStoredTextCodec({Latin1ToUtf8, Utf8ToLatin1});
+  std::string text = "Caf\xC3\xA9 \xD0\x98\r\n";
+  for (int line = 2; line <= 11; ++line) text += "line " + std::to_string(line) + "\r\n";
+  const TLogWrite write = WriteScanLogFile(Folder(), "2008-03-07 [09-05-02]", text);
+  ASSERT_EQ(write.Result, TLogWriteResult::Written);
+  EXPECT_EQ(ReadFileToString(write.Path).data.substr(0, 8), "Caf\xE9 ?\r\n");
+  const std::vector<THistoryEntry> entries = LoadHistoryEntries(Folder());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Application, "Caf\xC3\xA9 ?");
+  SetStoredTextCodec(previous);
 }

@@ -25,7 +25,6 @@ public:
     strings = it->second;
     return true;
   }
-  bool IsLeadByte(unsigned char) override { return false; }
 };
 
 TFileVersionStrings Version(const char* company, const char* comments, const char* fileVersion,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 
 struct TProcessResult {
   DWORD exitCode = 0xFFFFFFFF;
@@ -18,15 +19,15 @@ inline TProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
   TKernelHandle reader(readEnd), writer(writeEnd);
   SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writer.get();
   startup.hStdError = writer.get();
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION info{};
-  std::string line = commandLine;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+  std::wstring line = Utf8ToWide(commandLine);  // UTF-8, as every text of the program
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                       &info)) {
     return result;
   }

@@ -50,6 +50,10 @@ TEST(MatchesFileMask, WildcardsIgnoringCase) {
       {"a.db1.bak", "*.db1", false}, {".db1", "*.db1", true}, {"x.db1", "?.db1", true},
       {"xy.db1", "?.db1", false}, {"abc", "a*b*c", true},    {"ac", "a*b*c", false},
       {"", "*", true},            {"a", "", false},          {"aaaaaaaaaaaaaaaab", "*a*a*a*a*c", false},
+      // "?" is one character of a UTF-8 name, not one byte.
+      {"upd\xC3\xA9.db4", "upd?.db4", true}, {"\xF0\x9F\x98\x80.db4", "?.db4", true},
+      {"\xD0\x98\xD0\xB2.db4", "?.db4", false}, {"\xD0\x98\xD0\xB2.db4", "*?.db4", true},
+      {"upd\xC3\xA9.DB4", "*.db4", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.expected) << c.name << " ~ " << c.mask;
 }

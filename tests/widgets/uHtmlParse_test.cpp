@@ -38,7 +38,10 @@ TEST(ParseHtml, TextAndLayout) {
       {"<ul><li>a<li>b</ul><ol><li>x</li><li>y</li></ol>", "  - a\n  - b\n  1. x\n  2. y\n"},
       {"<table><tr><td>a</td><td>b</td></tr><tr><td>c<td>d</table>", "a\tb\nc\td\n"},
       {"&lt;b&gt; &amp; &quot;q&quot; &#65;&#x42; &unknown; & a&nbsp;&nbsp;b", "<b> & \"q\" AB &unknown; & a  b"},
-      {"&#8364; &#0;", "? ?"},
+      // Text is UTF-8: a character number becomes its UTF-8 bytes; controls,
+      // surrogates and numbers beyond Unicode cannot be shown as themselves.
+      {"&#8364; &#0; &#233;&#x1F600; &#xD800; &#1114112;",
+       "\xE2\x82\xAC ? \xC3\xA9\xF0\x9F\x98\x80 ? ?"},
       {"a < b > c", "a < b > c"},
       {"<!-- hidden <b>x</b> -->shown<!DOCTYPE html>", "shown"},
       {"<blink>kept</blink> <custom-tag a=1>also</custom-tag>", "kept also"},
@@ -154,13 +157,13 @@ TEST(ParseHtml, CapsHoldOnHugeInput) {
 
 TEST(HtmlToRtf, EscapesTextAndCountsLinkPositions) {
   const THtmlDocument d = ParseHtml(
-      "<style>BODY {font-family: Verdana; font-size: 8pt;}</style>a{b}\\c<br>\xe9<a href=\"http://x\">link</a>"
+      "<style>BODY {font-family: Verdana; font-size: 8pt;}</style>a{b}\\c<br>\xc3\xa9<a href=\"http://x\">link</a>"
       "<font color=#FF0000 face=\"Evil}\\font;\">r</font><a href=\"https://y\">y<b>z</b></a>");
-  const THtmlRtf rtf = HtmlToRtf(d, 1252);
-  EXPECT_EQ(rtf.Rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset1 Verdana;}", 0), 0u);
+  const THtmlRtf rtf = HtmlToRtf(d);
+  EXPECT_EQ(rtf.Rtf.rfind("{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset1 Verdana;}", 0), 0u);
   EXPECT_NE(rtf.Rtf.find("{\\f1\\fnil\\fcharset1 Evilfont;}"), std::string::npos);
   EXPECT_NE(rtf.Rtf.find("{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"), std::string::npos);
-  EXPECT_NE(rtf.Rtf.find("a\\{b\\}\\\\c\\par\n\\'e9"), std::string::npos);
+  EXPECT_NE(rtf.Rtf.find("a\\{b\\}\\\\c\\par\n\\u233?"), std::string::npos);
   EXPECT_NE(rtf.Rtf.find("\\fs16"), std::string::npos);
   // "a{b}\c" 6, break 1, "é" 1: the link starts at 8; "r" at 12; "yz" at 13.
   ASSERT_EQ(rtf.Links.size(), 2u);
@@ -170,15 +173,29 @@ TEST(HtmlToRtf, EscapesTextAndCountsLinkPositions) {
   EXPECT_EQ(rtf.Links[1].First, 13);
   EXPECT_EQ(rtf.Links[1].Last, 15);
 
-  // A double-byte character is one position.
-  THtmlDocument dbcs;
-  dbcs.Runs.push_back({"\x81\x40x", {}});
-  THtmlStyle link;
-  link.Href = "http://z";
-  dbcs.Runs.push_back({"L", link});
-  const THtmlRtf counted = HtmlToRtf(dbcs, 932, [](unsigned char c) { return c == 0x81; });
-  ASSERT_EQ(counted.Links.size(), 1u);
-  EXPECT_EQ(counted.Links[0].First, 2);
+  // The control counts UTF-16 units: a CJK character is one position, an emoji
+  // (a surrogate pair) two, a byte that is not UTF-8 one replacement character.
+  struct TCase {
+    const char* text;
+    const char* escaped;
+    std::int32_t linkStart;
+  };
+  const TCase cases[] = {
+      {"\xE4\xB8\xADx", "\\u20013?x", 2},
+      {"\xF0\x9F\x98\x80x", "\\u-10179?\\u-8704?x", 3},
+      {"\xD0\x98\xFFx", "\\u1048?\\u-3?x", 3},
+  };
+  for (const TCase& c : cases) {
+    THtmlDocument doc;
+    doc.Runs.push_back({c.text, {}});
+    THtmlStyle link;
+    link.Href = "http://z";
+    doc.Runs.push_back({"L", link});
+    const THtmlRtf counted = HtmlToRtf(doc);
+    EXPECT_NE(counted.Rtf.find(c.escaped), std::string::npos) << c.escaped;
+    ASSERT_EQ(counted.Links.size(), 1u);
+    EXPECT_EQ(counted.Links[0].First, c.linkStart) << c.escaped;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "util/win32/uFileVersion.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uSystemDirs.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -27,43 +28,45 @@ struct TWalkCounts {
 };
 
 // A default or named text value into the caller's buffer; empty when absent.
-const char* ReadText(HKEY key, const char* name, std::vector<char>& buffer) {
-  DWORD size = static_cast<DWORD>(buffer.size() - 1), type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS ||
+// The bare walk calls the same wide functions as the collector.
+const wchar_t* ReadText(HKEY key, const wchar_t* name, std::vector<wchar_t>& buffer) {
+  DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t)), type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ)) {
-    return "";
+    return L"";
   }
-  buffer[std::min<size_t>(size, buffer.size() - 1)] = '\0';
+  buffer[std::min<size_t>(size / sizeof(wchar_t), buffer.size() - 1)] = L'\0';
   return buffer.data();
 }
 
 TWalkCounts BareWalk(bool withFiles) {
   TWalkCounts counts;
   HKEY root = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) return counts;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) return counts;
   TRegKey classes(root);
-  char name[256];
-  std::vector<char> text(4096);
+  wchar_t name[256];
+  std::vector<wchar_t> text(4096);
   for (DWORD index = 0;; ++index) {
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(classes.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    DWORD length = sizeof name / sizeof *name;
+    if (RegEnumKeyExW(classes.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(classes.get(), name, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(classes.get(), name, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) continue;
     TRegKey classKey(opened);
     ++counts.classes;
     ReadText(classKey.get(), nullptr, text);
-    const char* server = nullptr;
-    if (RegOpenKeyExA(classKey.get(), "InprocServer32", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+    const wchar_t* server = nullptr;
+    if (RegOpenKeyExW(classKey.get(), L"InprocServer32", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
       TRegKey inproc(opened);
       server = ReadText(inproc.get(), nullptr, text);
-    } else if (RegOpenKeyExA(classKey.get(), "InstalledVersion", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+    } else if (RegOpenKeyExW(classKey.get(), L"InstalledVersion", 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
       TRegKey installed(opened);
-      server = ReadText(installed.get(), "Path", text);
+      server = ReadText(installed.get(), L"Path", text);
     }
     if (server && *server) ++counts.servers;
-    if (withFiles && server && SystemFileExists(server)) {
+    if (withFiles && server && *server) {
+      const std::string path = WideToUtf8(server);
       TFileVersionStrings strings;
-      ReadFileVersionStrings(server, strings);
+      if (SystemFileExists(path)) ReadFileVersionStrings(path, strings);
     }
   }
   return counts;

@@ -16,6 +16,7 @@
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
 #include "util/uUtils.h"
+#include "nbdbArgs.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -152,9 +153,10 @@ int Merge(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage("no command");
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> all = CommandArguments(argc, argv);
+  if (all.empty()) return Usage("no command");
+  const std::string command = all[0];
+  const std::vector<std::string> args(all.begin() + 1, all.end());
   if (command == "pack") return Pack(args);
   if (command == "unpack") return Unpack(args);
   if (command == "info") return Info(args);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "describe/GX_PeInfo.h"
 #include "nbpeOpener.h"
@@ -38,13 +39,13 @@ void Print(const TPEFileInfo& info) {
 
 int main(int argc, char** argv) {
   std::uint8_t numberFormat = 0;
-  const char* fileName = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  const std::vector<std::string> arguments = PlatformArguments(argc, argv);
+  const std::string* fileName = nullptr;
+  for (const std::string& arg : arguments) {
     if (arg == "--hex") {
       numberFormat = 1;
     } else if (fileName == nullptr && !arg.starts_with("--")) {
-      fileName = argv[i];
+      fileName = &arg;
     } else {
       fileName = nullptr;
       break;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     return kExitError;
   }
   try {
-    const TPEFileInfo info(fileName, numberFormat, PlatformOpener());
+    const TPEFileInfo info(*fileName, numberFormat, PlatformOpener());
     Print(info);
   } catch (const EPEFileError& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -1,4 +1,5 @@
 // nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR]
+// nbscan --update [--server URL] [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed (or a JSON array of them), and with
@@ -8,6 +9,9 @@
 // threat is listed; otherwise 2 when something could not be read, the log could
 // not be written or the arguments are wrong; otherwise 0 (a log that could not
 // be written gives 2 in any case).
+// With --update it runs the window's signature update instead (version check,
+// list, downloads into "updates\" beside the program, merge) and prints its log
+// as text. Exit status: 0 the run completed (with or without new files), 2 an error.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -29,7 +33,10 @@
 #include "reports/uScanTable.h"
 #include "scan/win32/uScanFactory.h"
 #include "update/win32/uAppInfo.h"
+#include "update/win32/uHeadlessUpdate.h"
+#include "update/win32/uUpdateServerAddress.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -43,7 +50,11 @@ constexpr char kUsage[] =
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
     "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
     "  --no-wait     leave out the scan's fixed pauses\n"
-    "  --log DIR     also write the scan's log file into DIR (created when missing)\n";
+    "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
+    "       nbscan --update [--server URL] [--db-dir DIR]\n"
+    "  --update      update the signature databases instead of scanning (update files in\n"
+    "                DIR\\updates\\ with --db-dir, else beside the program)\n"
+    "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
 
 struct TOptions {
   std::string dbDir;
@@ -51,6 +62,8 @@ struct TOptions {
   bool noWait = false;
   bool json = false;
   std::string logDir;
+  bool update = false;
+  std::string server;
 };
 
 // "C:\dir\" on a command line arrives as C:\dir" (the backslash escapes the quote).
@@ -59,13 +72,22 @@ std::string DirectoryArgument(std::string dir) {
   return dir;
 }
 
-bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std::string& error) {
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 0; i < argc; ++i) {
+    const std::string& arg = argv[i];
     if (arg == "--csv") {
       options.csv = true;
     } else if (arg == "--no-wait") {
       options.noWait = true;
+    } else if (arg == "--update") {
+      options.update = true;
+    } else if (arg == "--server") {
+      if (i + 1 >= argc) {
+        error = "--server needs an address";
+        return false;
+      }
+      options.server = argv[++i];
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--log") {
@@ -93,7 +115,7 @@ bool ParseArguments(int argc, char** argv, TOptions& options, std::string& error
 }
 
 bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -114,26 +136,6 @@ void PrintSkipped(const TSkippedPlaces& skipped) {
     else
       std::fprintf(stderr, "nbscan: could not read %s: %s\n", place.Place.c_str(), place.Message.c_str());
   }
-}
-
-// Item texts are in the ANSI code page; JSON is UTF-8.
-std::string AnsiToUtf8(const std::string& text) {
-  if (text.empty()) return text;
-  const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (wide <= 0) return text;
-  std::wstring buffer(static_cast<size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return text;
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, buffer.data(), wide, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-TUnitInfo Utf8Item(TUnitInfo item) {
-  for (std::string* text : {&item.Name, &item.CLSID, &item.FileName, &item.Version, &item.Company, &item.Description})
-    *text = AnsiToUtf8(*text);
-  return item;
 }
 
 // The program's title as the window program writes it: nbscan carries no version
@@ -172,10 +174,12 @@ bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vecto
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // Database records and scan logs are ANSI text; the program holds UTF-8.
+  UseAnsiStoredText();
   TOptions options;
   std::string error;
-  if (!ParseArguments(argc, argv, options, error)) {
+  if (!ParseArguments(ProgramArguments(), options, error)) {
     std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), kUsage);
     return kExitError;
   }
@@ -186,6 +190,15 @@ int main(int argc, char** argv) {
   }
   TScanFactory factory;
   LoadDatabases(factory, dbDir);
+  if (options.update) {
+    // The update files go beside the databases they are for: the program's
+    // folder, or DIR with --db-dir (a copy can be updated on its own).
+    std::string updatesDir = dbDir;
+    if (updatesDir.back() != '\\' && updatesDir.back() != '/') updatesDir += '\\';
+    updatesDir += "updates\\";
+    const bool completed = RunHeadlessUpdate(UpdateServerAddress(options.server), updatesDir, stdout);
+    return completed ? kExitClean : kExitError;
+  }
 
   std::vector<TScanRow> rows;
   std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
@@ -215,10 +228,9 @@ int main(int argc, char** argv) {
   const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items, skipped);
 
   if (options.json) {
-    std::vector<TUnitInfo> utf8;
-    for (const TUnitInfo& item : items) utf8.push_back(Utf8Item(item));
+    // Item texts are UTF-8 already, as JSON wants them.
     _setmode(_fileno(stdout), _O_BINARY);  // LF line ends exactly
-    std::fputs(FormatScanJson(utf8).c_str(), stdout);
+    std::fputs(FormatScanJson(items).c_str(), stdout);
   } else if (options.csv) {
     _setmode(_fileno(stdout), _O_BINARY);  // CSV line ends are CR LF exactly
     std::fputs(FormatScanCsv(rows).c_str(), stdout);

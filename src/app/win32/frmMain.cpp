@@ -22,6 +22,7 @@
 #include "util/uCommandLine.h"
 #include "util/uUtils.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uWideText.h"
 #include "app/win32/dmMain.h"
 #include "widgets/win32/uApplication.h"
 #include "widgets/win32/uDialogs.h"
@@ -49,7 +50,7 @@ constexpr char kBottomText[] =
 constexpr char kBlankPage[] = "about:blank";
 
 void ShellOpen(const std::string& address) {
-  ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // Posted by the finish event: the finished thread is released outside it.
@@ -105,6 +106,9 @@ TFormMain::TFormMain()
 }
 
 TFormMain::~TFormMain() {
+  // A download still running must not complete into a window that is gone.
+  if (DataModuleMain) DataModuleMain->HttpCli().OnRequestDone = nullptr;
+  tMergeAfterScan.SetEnabled(false);
   StopScanAndWait();
   tStartup.SetEnabled(false);
   if (FormMain == this) FormMain = nullptr;
@@ -194,8 +198,7 @@ void TFormMain::CreateControls() {
   popList.AddAction(actRemoveCurent);
   LayoutScanPage();
 
-  WB = std::make_unique<THtmlView>(tabUpdate);
-  WB->SetBounds(0, bodyTop, kMainClientWidth, bodyHeight);
+  CreateUpdatePage(bodyTop, bodyHeight);
 
   HistoryPage = std::make_unique<THistoryPage>(*tabLogs, *this, bodyTop, pagesHeight);
   SettingsPage = std::make_unique<TSettingsPage>(*tabSettings, kPageHeaderHeight);
@@ -391,11 +394,7 @@ void TFormMain::LoadDatabases() {
   scanFactory_.LoadDatabases();
 }
 
-void TFormMain::ShowDatabaseInfo() {}
-
 void TFormMain::FillSettingsPage() { SettingsPage->Fill(); }
-
-void TFormMain::ShowLastCheck() {}
 
 void TFormMain::LoadHistory() { HistoryPage->LoadHistory(AppDir); }
 
@@ -630,8 +629,8 @@ void TFormMain::lvMalwareColumnClick(int column) {
 }
 
 int TFormMain::CompareRows(const TUnitInfo& a, const TUnitInfo& b, int column) const {
-  const std::string left = RowText(a, column), right = RowText(b, column);
-  const int order = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(), static_cast<int>(left.size()),
+  const std::wstring left = Utf8ToWide(RowText(a, column)), right = Utf8ToWide(RowText(b, column));
+  const int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, left.c_str(), static_cast<int>(left.size()),
                                    right.c_str(), static_cast<int>(right.size()));
   const int sign = order == CSTR_LESS_THAN ? -1 : order == CSTR_GREATER_THAN ? 1 : 0;
   return SortAscending ? sign : -sign;

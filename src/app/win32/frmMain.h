@@ -14,6 +14,8 @@
 #include "reports/uScanLog.h"
 #include "scan/win32/uScanFactory.h"
 #include "scan/win32/uThreadProcess.h"
+#include "http/win32/uHttpCli.h"
+#include "update/uUpdateRun.h"
 #include "util/win32/uHandles.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
@@ -48,6 +50,8 @@ inline constexpr int kNewRowScrollPixels = 40;
 inline constexpr char kInitialProgressCaption[] = "Press Scan button for processing...";
 inline constexpr char kScanCompletedCaption[] = "Scan completed";
 inline constexpr WORD kThreatSoundResource = 202;
+// How often a merge put off by a running scan looks again whether the scan has ended.
+inline constexpr UINT kMergeAfterScanPollMs = 500;
 
 // Results list columns.
 enum TResultColumn { rcName = 0, rcType = 1, rcVendor = 2, rcComments = 3 };
@@ -117,6 +121,27 @@ public:
   // Stops a running scan and waits until its thread has returned; the window's
   // singletons must not go while the scan reads them.
   void StopScanAndWait();
+
+  // --- update page (frmMainUpdate.cpp) ---
+  std::unique_ptr<TLabel> labUpdateNote;
+  std::unique_ptr<TProgressBar> pbUpdates;
+  std::unique_ptr<TButton> btnUpdate;
+  std::unique_ptr<TLabel> labLastCheckCaption;
+  std::unique_ptr<TLabel> labLastCheck;
+  std::unique_ptr<TLabel> labDatabaseHeading;
+  std::unique_ptr<TLabel> labStartupInfo, labBHOInfo, labActiveXInfo, labIEInfo, labServiceInfo;
+  std::vector<std::unique_ptr<TLabel>> databaseCaptions_;
+  int UpdateIndex = 0;
+  TTimer tMergeAfterScan{kMergeAfterScanPollMs};
+  void actUpdateExecute();
+  void DownloadUpdateFile(const std::string& url);
+  void HttpCliRequestDone(THttpCli& sender, THttpRequestKind kind, std::uint32_t errorCode);
+  // Merges the downloaded files, reloads the databases and shows their lines; false on an error.
+  bool MergeUpdates();
+  void AddUpdateLog(const std::string& html);
+  // The update server's base address; tests set it, else the registry or the default.
+  std::string UpdateServer;
+  bool UpdateRunning() const;
 
   // Opens an address in the user's default browser; tests replace it.
   std::function<void(const std::string&)> OpenUrl;
@@ -189,6 +214,8 @@ private:
   // Steps of start-up whose subsystems plug in here as they arrive.
   void LoadDatabases();
   void ShowDatabaseInfo();
+  void CreateUpdatePage(int bodyTop, int bodyHeight);
+  void tMergeAfterScanTimer();
   void FillSettingsPage();
   void ShowLastCheck();
   void ShowNoInfoComments();
@@ -207,6 +234,9 @@ private:
   // and never while a wait of its own is on the stack (whoever waits holds it).
   std::unique_ptr<TThreadProcess> finishedThread_;
   int descriptionHeight_ = kDescriptionPaneHeight;
+  class TWindowUpdateHost;
+  std::shared_ptr<TWindowUpdateHost> updateHost_;  // shared: its type is complete only in frmMainUpdate.cpp
+  std::unique_ptr<TUpdateRun> updateRun_;
 };
 
 // The program's main window, set while it exists.

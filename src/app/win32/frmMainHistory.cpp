@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "reports/uScanLog.h"
+#include "util/uStoredText.h"
 #include "util/uUtils.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ constexpr THistoryColumnDef kColumns[] = {{"Date / Time", 150}, {"Application", 
 
 void ShellOpenVisible(HWND owner, const std::string& path) {
   // Shown normally: the user asked to see the log.
-  ShellExecuteA(owner, "open", path.c_str(), "", "", SW_SHOWNORMAL);
+  ShellExecuteW(owner, L"open", Utf8ToWide(path).c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -143,7 +145,7 @@ void THistoryPage::lvHistorySelectItem(int row, bool selected) {
   const TReadFileResult file = ReadFileToString(entry->Path, kMaxLogBytes);
   if (!file.ok()) return;  // unreadable now: the pane keeps what it showed
   ShowPane();
-  LoadHtmlIntoBrowser(*EmbeddedWB1, HistoryLogHtml(file.data));
+  LoadHtmlIntoBrowser(*EmbeddedWB1, HistoryLogHtml(StoredTextToUtf8(file.data)));
 }
 
 void THistoryPage::lvHistoryDblClick() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uTheme.h"
 
 namespace {
@@ -135,7 +136,8 @@ void DrawHelpIcon(HDC dc, int x, int y, COLORREF ink, COLORREF accent, HFONT fon
 void DrawText(HDC dc, const std::string& text, RECT r, HFONT font, COLORREF color, UINT format) {
   TSelectGuard selected(dc, font);
   SetTextColor(dc, color);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX);
+  const std::wstring wide = Utf8ToWide(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 }  // namespace

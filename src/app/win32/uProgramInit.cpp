@@ -5,6 +5,7 @@
 #include "db/uBaseDB.h"
 #include "util/uUtils.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uApplication.h"
 
 namespace {
@@ -24,8 +25,10 @@ void InitializeProgram() {
   // the Run value at logon does not begin in the program's folder.
   SetCurrentDirToProgramDir();
   UseUserDecimalSeparator();
+  // Database records and scan logs are ANSI text; the program holds UTF-8.
+  UseAnsiStoredText();
   // A malformed database line is reported in a modal box; loading goes on after it.
   SetDBMessageHook([](const std::string& text) {
-    MessageBoxA(GetActiveWindow(), text.c_str(), Application().Title.c_str(), MB_OK);
+    MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);
   });
 }

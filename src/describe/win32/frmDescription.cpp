@@ -443,7 +443,7 @@ int ShowDescription(const TUnitInfo& item) {
 }
 
 void ShowFileProperties(HWND owner, const std::string& fileName) {
-  const std::wstring file = ToWide(fileName);
+  const std::wstring file = Utf8ToWide(fileName);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = kPropertiesMask;

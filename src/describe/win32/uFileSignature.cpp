@@ -74,13 +74,13 @@ std::string SignerName(const std::wstring& path) {
                                          kMaxSignerNameChars);
   if (chars <= 1) return {};
   name.resize(chars - 1);  // the count includes the terminating zero
-  return FromWide(name);
+  return WideToUtf8(name);
 }
 
 }  // namespace
 
 long VerifyFileTrust(const std::string& fileName) {
-  const std::wstring path = ToWide(fileName);
+  const std::wstring path = Utf8ToWide(fileName);
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof file;
   file.pcwszFilePath = path.c_str();
@@ -104,7 +104,7 @@ long VerifyFileTrust(const std::string& fileName) {
 TSignatureFacts ReadFileSignature(const std::string& fileName) {
   TSignatureFacts facts;
   if (!FileExists(fileName)) return facts;
-  const std::wstring path = ToWide(fileName);
+  const std::wstring path = Utf8ToWide(fileName);
   if (path.empty()) {
     facts.State = TSignatureState::Unchecked;
     facts.Reason = "the file name cannot be converted";

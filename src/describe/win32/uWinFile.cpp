@@ -6,6 +6,7 @@
 
 #include "util/win32/uHandles.h"
 #include "util/win32/uSystemError.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ private:
 }  // namespace
 
 TOpenResult OpenWinFile(const std::string& fileName) {
-  TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  TFileHandle file(CreateFileW(Utf8ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {nullptr, SystemErrorText(GetLastError())};
   LARGE_INTEGER size{};

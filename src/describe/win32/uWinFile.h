@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 
 // Opens a file for reading with every kind of sharing allowed, so a file that a
 // running program holds open can still be inspected. On failure the result

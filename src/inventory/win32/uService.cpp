@@ -5,6 +5,7 @@
 #include "util/win32/uHandles.h"
 #include "util/win32/uProcessRun.h"
 #include "util/win32/uTempFile.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -14,11 +15,12 @@ constexpr DWORD kMaxServiceConfigBytes = 64 * 1024;
 
 constexpr char kServicesKeyForRegedit[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
 
-const char* MachineArgument(const std::string& machine) { return machine.empty() ? nullptr : machine.c_str(); }
-
 TServiceHandle OpenManager(const std::string& machine, DWORD access) {
-  return TServiceHandle(OpenSCManagerA(MachineArgument(machine), nullptr, access));
+  const std::wstring wideMachine = Utf8ToWide(machine);
+  return TServiceHandle(OpenSCManagerW(machine.empty() ? nullptr : wideMachine.c_str(), nullptr, access));
 }
+
+std::string TextOf(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
 
 // ControlService fills in the status also when it refuses the control for
 // these reasons: the service's state is then known all the same.
@@ -33,18 +35,18 @@ bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceSt
                   std::vector<std::string>& names, std::vector<std::string>& displayNames) {
   TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
   if (!manager) return false;
-  // ENUM_SERVICE_STATUSA holds pointers: the vector's storage is aligned for them.
-  std::vector<ENUM_SERVICE_STATUSA> buffer(kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSA) + 1);
+  // ENUM_SERVICE_STATUSW holds pointers: the vector's storage is aligned for them.
+  std::vector<ENUM_SERVICE_STATUSW> buffer(kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSW) + 1);
   DWORD needed = 0, returned = 0, resume = 0;
   // The call's result is not looked at: with more services than fit, it fails
   // with ERROR_MORE_DATA after filling in those that fit, and those are listed.
-  EnumServicesStatusA(manager.get(), serviceType, serviceState, buffer.data(), kEnumServicesBufferBytes, &needed,
+  EnumServicesStatusW(manager.get(), serviceType, serviceState, buffer.data(), kEnumServicesBufferBytes, &needed,
                       &returned, &resume);
-  returned = std::min<DWORD>(returned, kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSA));
+  returned = std::min<DWORD>(returned, kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSW));
   for (DWORD i = 0; i < returned; ++i) {
-    const ENUM_SERVICE_STATUSA& entry = buffer[i];
-    names.emplace_back(entry.lpServiceName ? entry.lpServiceName : "");
-    displayNames.emplace_back(entry.lpDisplayName ? entry.lpDisplayName : "");
+    const ENUM_SERVICE_STATUSW& entry = buffer[i];
+    names.push_back(TextOf(entry.lpServiceName));
+    displayNames.push_back(TextOf(entry.lpDisplayName));
   }
   return true;
 }
@@ -52,16 +54,16 @@ bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceSt
 std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const std::string& serviceName) {
   TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
   if (!manager) return std::nullopt;
-  TServiceHandle service(OpenServiceA(manager.get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+  TServiceHandle service(OpenServiceW(manager.get(), Utf8ToWide(serviceName).c_str(), SERVICE_ALL_ACCESS));
   if (!service) return std::nullopt;
   DWORD needed = 0;
-  QueryServiceConfigA(service.get(), nullptr, 0, &needed);
+  QueryServiceConfigW(service.get(), nullptr, 0, &needed);
   if (needed == 0 || needed > kMaxServiceConfigBytes) return std::nullopt;
-  // One byte more than asked for, and zeroed, so that a string the system
-  // leaves unterminated at the very end still ends inside the block.
-  std::vector<std::byte> block(static_cast<size_t>(needed) + 1);
-  if (block.size() < sizeof(QUERY_SERVICE_CONFIGA)) block.resize(sizeof(QUERY_SERVICE_CONFIGA));
-  if (!QueryServiceConfigA(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGA*>(block.data()),
+  // One wide character more than asked for, and zeroed, so that a string the
+  // system leaves unterminated at the very end still ends inside the block.
+  std::vector<std::byte> block(static_cast<size_t>(needed) + sizeof(wchar_t));
+  if (block.size() < sizeof(QUERY_SERVICE_CONFIGW)) block.resize(sizeof(QUERY_SERVICE_CONFIGW));
+  if (!QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(block.data()),
                            static_cast<DWORD>(block.size()), &needed)) {
     return std::nullopt;
   }
@@ -71,13 +73,14 @@ std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const
 std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName) {
   const std::optional<TServiceConfig> config = GetServiceConfig(machine, serviceName);
   if (!config || config->Config().lpBinaryPathName == nullptr) return {};
-  return config->Config().lpBinaryPathName;
+  return WideToUtf8(config->Config().lpBinaryPathName);
 }
 
 bool StopService(const std::string& machine, const std::string& serviceName, DWORD maxWaitMs) {
   TServiceHandle manager = OpenManager(machine, SC_MANAGER_CONNECT);
   if (!manager) return false;
-  TServiceHandle service(OpenServiceA(manager.get(), serviceName.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
+  TServiceHandle service(
+      OpenServiceW(manager.get(), Utf8ToWide(serviceName).c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));
   if (!service) return false;
 
   SERVICE_STATUS status{};
@@ -106,9 +109,21 @@ bool StopService(const std::string& machine, const std::string& serviceName, DWO
 
 std::string ServiceKeyDeletionScript(const std::string& serviceName) {
   // The leading minus asks the registry editor to delete the key with every subkey.
-  return "Windows Registry Editor Version 5.00\r\n"
-         "\r\n"
-         "[-" + std::string(kServicesKeyForRegedit) + serviceName + "]\r\n";
+  const std::string text = "Windows Registry Editor Version 5.00\r\n"
+                           "\r\n"
+                           "[-" + std::string(kServicesKeyForRegedit) + serviceName + "]\r\n";
+  bool lossless = false;
+  std::string ansi = Utf8ToAnsi(text, &lossless);
+  if (lossless) return ansi;
+  // The registry editor reads a script that begins with the UTF-16 byte-order
+  // mark as UTF-16, whatever the code page.
+  const std::wstring wide = Utf8ToWide(text);
+  std::string bytes = "\xFF\xFE";
+  for (const wchar_t c : wide) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return bytes;
 }
 
 void DeleteServiceKey(const std::string& serviceName) {
@@ -117,5 +132,5 @@ void DeleteServiceKey(const std::string& serviceName) {
   // Quoted: a temporary folder with a blank in its path would otherwise reach
   // the registry editor as two arguments and nothing would be deleted.
   RunAndWait("regedit /s \"" + script + "\"");
-  DeleteFileA(script.c_str());
+  DeleteFileW(Utf8ToWide(script).c_str());
 }

@@ -33,8 +33,9 @@ bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceSt
 class TServiceConfig {
 public:
   explicit TServiceConfig(std::vector<std::byte> block) : block_(std::move(block)) {}
-  const QUERY_SERVICE_CONFIGA& Config() const noexcept {
-    return *reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(block_.data());
+  // The system's wide block; its strings are UTF-16.
+  const QUERY_SERVICE_CONFIGW& Config() const noexcept {
+    return *reinterpret_cast<const QUERY_SERVICE_CONFIGW*>(block_.data());
   }
   // The size of the buffer that was allocated for the query.
   std::size_t Size() const noexcept { return block_.size(); }
@@ -54,7 +55,10 @@ std::string GetServiceImagePath(const std::string& machine, const std::string& s
 bool StopService(const std::string& machine, const std::string& serviceName,
                  DWORD maxWaitMs = kStopServiceMaxWaitMs);
 
-// The registry script that deletes the service's key with all its subkeys.
+// The registry script that deletes the service's key with all its subkeys, as
+// the bytes of the file: ANSI text, or UTF-16 with its byte-order mark when the
+// ANSI code page cannot hold the name (a '?' in its place would name, and
+// delete, another service's key).
 std::string ServiceKeyDeletionScript(const std::string& serviceName);
 
 // Deletes HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\<name> through a

@@ -16,5 +16,3 @@ bool TWin32ScanSystem::FileExists(const std::string& fileName) { return SystemFi
 bool TWin32ScanSystem::ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) {
   return ReadFileVersionStrings(fileName, strings);
 }
-
-bool TWin32ScanSystem::IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }

@@ -9,5 +9,4 @@ public:
   std::string ProgramFilesDir() override;
   bool FileExists(const std::string& fileName) override;
   bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) override;
-  bool IsLeadByte(unsigned char c) override;
 };

@@ -2,25 +2,29 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cwchar>
 #include <vector>
+
+#include "util/win32/uWideText.h"
 
 namespace {
 
 // Version blocks of real files are a few kilobytes; a larger claim is not version information.
 constexpr DWORD kMaxVersionInfoSize = 1u << 20;
 
-std::string QueryString(const std::vector<char>& block, const char* languagePath, const char* name) {
-  std::string path = std::string(languagePath) + name;
-  char* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) {
+std::string QueryString(const std::vector<char>& block, const std::wstring& languagePath, const wchar_t* name) {
+  const std::wstring path = languagePath + name;
+  wchar_t* value = nullptr;
+  UINT length = 0;  // in characters for string values
+  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) {
     return {};
   }
   // The length counts the terminating zero when there is one; never read past the block.
-  std::string text(value, length);
-  if (auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-  return text;
+  const char* end = block.data() + block.size();
+  const std::size_t room = static_cast<std::size_t>(end - reinterpret_cast<const char*>(value)) / sizeof(wchar_t);
+  std::wstring_view text(value, std::min<std::size_t>(length, room));
+  return WideToUtf8(text.substr(0, text.find(L'\0')));
 }
 
 }  // namespace
@@ -32,11 +36,12 @@ TFileVersionStrings ReadFileVersionStrings(const std::string& fileName) {
 }
 
 bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& out) {
+  const std::wstring wideName = Utf8ToWide(fileName);
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(fileName.c_str(), &ignored);
+  DWORD size = GetFileVersionInfoSizeW(wideName.c_str(), &ignored);
   if (size == 0 || size > kMaxVersionInfoSize) return false;
   std::vector<char> block(size);
-  if (!GetFileVersionInfoA(fileName.c_str(), 0, size, block.data())) return false;
+  if (!GetFileVersionInfoW(wideName.c_str(), 0, size, block.data())) return false;
 
   struct TLangCodePage {
     WORD language;
@@ -44,21 +49,21 @@ bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& ou
   };
   TLangCodePage* translations = nullptr;
   UINT bytes = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
                       &bytes) ||
       !translations || bytes < sizeof(TLangCodePage)) {
     return false;
   }
-  char languagePath[64];
-  std::snprintf(languagePath, sizeof languagePath, "\\StringFileInfo\\%04x%04x\\", translations[0].language,
-                translations[0].codePage);
+  wchar_t languagePath[64];
+  std::swprintf(languagePath, sizeof languagePath / sizeof *languagePath, L"\\StringFileInfo\\%04x%04x\\",
+                translations[0].language, translations[0].codePage);
   TFileVersionStrings strings;
-  strings.CompanyName = QueryString(block, languagePath, "CompanyName");
-  strings.FileDescription = QueryString(block, languagePath, "FileDescription");
-  strings.Comments = QueryString(block, languagePath, "Comments");
-  strings.FileVersion = QueryString(block, languagePath, "FileVersion");
-  strings.ProductVersion = QueryString(block, languagePath, "ProductVersion");
-  strings.ProductName = QueryString(block, languagePath, "ProductName");
+  strings.CompanyName = QueryString(block, languagePath, L"CompanyName");
+  strings.FileDescription = QueryString(block, languagePath, L"FileDescription");
+  strings.Comments = QueryString(block, languagePath, L"Comments");
+  strings.FileVersion = QueryString(block, languagePath, L"FileVersion");
+  strings.ProductVersion = QueryString(block, languagePath, L"ProductVersion");
+  strings.ProductName = QueryString(block, languagePath, L"ProductName");
   out = std::move(strings);
   return true;
 }

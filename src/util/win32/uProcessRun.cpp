@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 
 bool RunAndWait(const std::string& commandLine) {
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  std::string line = commandLine;  // CreateProcessA may write into its command line
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS,
+  std::wstring line = Utf8ToWide(commandLine);  // CreateProcessW may write into its command line
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &startup, &info)) {
     return false;
   }

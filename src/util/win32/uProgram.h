@@ -1,8 +1,13 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // Full path of the running program file.
 std::string ProgramFileName();
+// The program's command-line arguments (without the program itself) as UTF-8,
+// read from the wide command line: the argv of main holds ANSI text, in which a
+// name outside the code page has already become question marks.
+std::vector<std::string> ProgramArguments();
 // Folder of the program file with a trailing path separator.
 std::string ProgramDir();
 // Makes the program's folder the current directory. Files the program finds by

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/uRegRoots.h"
@@ -18,6 +19,9 @@ inline HKEY RootKeyToHKey(TRegRoot root) noexcept {
 // Access used for every key the program opens.
 inline constexpr REGSAM kRegFullAccess = KEY_ALL_ACCESS;  // 0xF003F
 
+// Names and texts are UTF-8 here and UTF-16 in the system's wide calls, so a
+// name outside the ANSI code page is read and opened as it is.
+
 // Opens an existing key; an empty handle when it cannot be opened (which counts as absent).
 // A leading backslash in subKey is dropped: stored key paths carry one.
 TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
@@ -25,7 +29,7 @@ TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRe
 // Opens an existing subkey of a key already open; empty when it cannot be opened.
 // Lets a walk over thousands of subkeys open each relative to its parent instead
 // of resolving the whole path from the root every time.
-TRegKey OpenRegSubKey(HKEY parent, const char* subKey, REGSAM access = kRegFullAccess);
+TRegKey OpenRegSubKey(HKEY parent, std::string_view subKey, REGSAM access = kRegFullAccess);
 
 // The names of a key's values in the registry's enumeration order.
 std::vector<std::string> RegValueNames(HKEY key);
@@ -62,4 +66,5 @@ bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::ui
 std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
 
 // Deletes a value; true when it is absent afterwards (already absent included).
+// The name is taken exactly as listed, whatever letters it holds.
 bool DeleteRegValue(HKEY key, const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "util/uErrors.h"
 #include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -12,17 +13,17 @@ constexpr UINT kFolderBufferChars = 260;
 
 template <typename TGetFolder>
 std::string FolderFrom(TGetFolder getFolder) {
-  char buffer[kFolderBufferChars];
+  wchar_t buffer[kFolderBufferChars];
   const UINT length = getFolder(buffer, kFolderBufferChars);
   if (length == 0 || length >= kFolderBufferChars) return {};
-  return std::string(buffer, length);
+  return WideToUtf8(std::wstring_view(buffer, length));
 }
 
 }  // namespace
 
-std::string GetWindowsDir() { return FolderFrom(GetWindowsDirectoryA); }
+std::string GetWindowsDir() { return FolderFrom(GetWindowsDirectoryW); }
 
-std::string GetSystemDir() { return FolderFrom(GetSystemDirectoryA); }
+std::string GetSystemDir() { return FolderFrom(GetSystemDirectoryW); }
 
 std::string GetProgramFilesDir() {
   TRegKey key = OpenRegKey(kRegLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", KEY_READ);
@@ -35,6 +36,6 @@ std::string GetProgramFilesDir() {
 }
 
 bool SystemFileExists(const std::string& fileName) {
-  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(fileName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

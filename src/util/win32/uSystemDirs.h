@@ -9,6 +9,5 @@ std::string GetSystemDir();
 // HKEY_LOCAL_MACHINE "SOFTWARE\Microsoft\Windows\CurrentVersion" value
 // "ProgramFilesDir"; empty when it is missing.
 std::string GetProgramFilesDir();
-// A file (not a directory) of that name exists, the name read in the ANSI code
-// page as every other path the system hands the program.
+// A file (not a directory) of that name (UTF-8) exists.
 bool SystemFileExists(const std::string& fileName);

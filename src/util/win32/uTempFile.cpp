@@ -4,14 +4,16 @@
 
 #include "util/uCommandLine.h"
 #include "util/uErrors.h"
+#include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uSystemError.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
 // The buffer size the temporary folder and name calls have always had.
 constexpr DWORD kTempPathChars = MAX_PATH;
-// GetTempFileNameA cycles through 65535 numbers; after as many draws that all
+// GetTempFileNameW cycles through 65535 numbers; after as many draws that all
 // exist under our extension the folder is full of them and drawing on would
 // never end.
 constexpr int kMaxDraws = 65536;
@@ -24,12 +26,12 @@ std::string ChangeExtension(const std::string& path, std::string_view extension)
 }
 
 std::string DrawSystemTempName() {
-  char folder[kTempPathChars];
-  const DWORD length = GetTempPathA(kTempPathChars, folder);
-  if (length == 0 || length >= kTempPathChars) return {};
-  char name[kTempPathChars];
-  if (GetTempFileNameA(folder, "~", 0, name) == 0) return {};
-  return name;
+  // The same temporary folder the databases load through: one answer everywhere.
+  const std::string folder = GetTempDir();
+  if (folder.empty()) return {};
+  wchar_t name[kTempPathChars];
+  if (GetTempFileNameW(Utf8ToWide(folder).c_str(), L"~", 0, name) == 0) return {};
+  return WideToUtf8(name);
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ std::string UniqueFileName(const std::function<std::string()>& draw, std::string
     const std::string drawn = draw();
     if (drawn.empty()) return {};
     std::string candidate = ChangeExtension(drawn, extension);
-    if (GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return candidate;
+    if (!PathExists(candidate)) return candidate;
   }
   return {};
 }
@@ -48,7 +50,8 @@ std::string GetUniqueTempFileName() { return UniqueFileName(DrawSystemTempName, 
 
 void WriteNewFile(const std::string& fileName, std::string_view bytes) {
   // CREATE_NEW: a file that appeared after the name was drawn is never replaced.
-  TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+  const std::wstring wideName = Utf8ToWide(fileName);
+  TFileHandle file(CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
   DWORD error = file ? ERROR_SUCCESS : GetLastError();
   if (file) {
@@ -57,7 +60,7 @@ void WriteNewFile(const std::string& fileName, std::string_view bytes) {
         written != bytes.size()) {
       error = GetLastError();
       file.reset();
-      DeleteFileA(fileName.c_str());  // no half-written file stays behind
+      DeleteFileW(wideName.c_str());  // no half-written file stays behind
     }
   }
   if (error != ERROR_SUCCESS) {

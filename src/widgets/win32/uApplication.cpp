@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "util/win32/uCallbackGuard.h"
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uForm.h"
 
@@ -27,7 +28,7 @@ void TApplication::Run() {
   if (mainForm_) mainForm_->Show();
   while (!terminated_) {
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (!HandleMessage(msg)) break;
     } else {
       Idle();
@@ -48,7 +49,7 @@ bool TApplication::HandleMessage(MSG& msg) {
   }
   if (!PreviewKey(msg)) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return true;
 }
@@ -65,7 +66,7 @@ bool TApplication::PreviewKey(const MSG& msg) {
 
 void TApplication::ProcessMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (!HandleMessage(msg)) {
       PostQuitMessage(0);  // leave the quit for the outer loop
       return;
@@ -104,5 +105,5 @@ void TApplication::ShowException(const std::string& message) {
     return;
   }
   HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-  MessageBoxA(owner, message.c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, Utf8ToWide(message).c_str(), Utf8ToWide(Title).c_str(), MB_OK | MB_ICONERROR);
 }

@@ -2,58 +2,63 @@
 
 #include "util/win32/uCallbackGuard.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uApplication.h"
 
 namespace {
 
-constexpr char kToolkitClass[] = "NettlebaneControl";
+// A Unicode window class, and system controls subclassed with Unicode window
+// procedures: texts reach every window as UTF-16, so a caption holding letters
+// outside the ANSI code page is never turned into question marks on the way.
+constexpr wchar_t kToolkitClass[] = L"NettlebaneControl";
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 }  // namespace
 
 TControl::~TControl() {
   if (handle_) {
     // The window may outlive us for a moment during DestroyWindow: stop routing to this object first.
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-    if (systemProc_) SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    if (systemProc_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProc_));
     DestroyWindow(handle_);
   }
 }
 
 TControl* TControl::FromHandle(HWND window) noexcept {
   if (!window) return nullptr;
-  return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWORD exStyle,
                             const std::string& text) {
   static const bool registered = [] {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = StaticWndProc;
     wc.hInstance = Instance();
     wc.hCursor = nullptr;  // set per control on WM_SETCURSOR
-    wc.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(1));
+    wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
     wc.lpszClassName = kToolkitClass;
-    return RegisterClassExA(&wc) != 0;
+    return RegisterClassExW(&wc) != 0;
   }();
   (void)registered;
   parent_ = parent;
   HWND parentHandle = parent ? parent->Handle() : nullptr;
   if (parent) style |= WS_CHILD;
+  const std::wstring wideText = Utf8ToWide(text);
   if (!className) {
-    handle_ = CreateWindowExA(exStyle, kToolkitClass, text.c_str(), style, 0, 0, 0, 0, parentHandle,
+    handle_ = CreateWindowExW(exStyle, kToolkitClass, wideText.c_str(), style, 0, 0, 0, 0, parentHandle,
                               nullptr, Instance(), this);
   } else {
-    handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parentHandle,
-                              nullptr, Instance(), nullptr);
+    handle_ = CreateWindowExW(exStyle, Utf8ToWide(className).c_str(), wideText.c_str(), style, 0, 0, 0, 0,
+                              parentHandle, nullptr, Instance(), nullptr);
     if (handle_) {
-      SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
       systemProc_ = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+          SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
     }
   }
   if (parent && parent->Font()) SetFont(parent->Font());
@@ -61,10 +66,10 @@ void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWO
 
 LRESULT CALLBACK TControl::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* control = static_cast<TControl*>(create->lpCreateParams);
     control->handle_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   }
   return Dispatch(window, message, wParam, lParam);
 }
@@ -75,15 +80,15 @@ LRESULT CALLBACK TControl::SubclassProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT TControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TControl* control = FromHandle(window);
-  if (!control) return DefWindowProcA(window, message, wParam, lParam);
+  if (!control) return DefWindowProcW(window, message, wParam, lParam);
   // An error no handler expected is shown in the application's error box and
   // the program goes on.
   return GuardCallback(LRESULT{0}, [&] { return control->WndProc(message, wParam, lParam); });
 }
 
 LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (systemProc_) return CallWindowProcA(systemProc_, handle_, message, wParam, lParam);
-  return DefWindowProcA(handle_, message, wParam, lParam);
+  if (systemProc_) return CallWindowProcW(systemProc_, handle_, message, wParam, lParam);
+  return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -151,7 +156,8 @@ void TControl::PaintText(HDC dc, const RECT& area, UINT format) {
   SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, TextColor());
   RECT r = area;
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+  std::wstring wide = Utf8ToWide(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -180,17 +186,18 @@ void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW 
 
 bool TControl::Visible() const { return (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+// Texts are UTF-8; the system's window text is UTF-16.
 void TControl::SetText(const std::string& text) {
-  SetWindowTextA(handle_, text.c_str());
+  SetWindowTextW(handle_, Utf8ToWide(text).c_str());
   Invalidate();
 }
 
 std::string TControl::Text() const {
-  int length = GetWindowTextLengthA(handle_);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int copied = GetWindowTextA(handle_, text.data(), length + 1);
+  int length = GetWindowTextLengthW(handle_);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  int copied = GetWindowTextW(handle_, text.data(), length + 1);
   text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-  return text;
+  return WideToUtf8(text);
 }
 
 void TControl::SetColor(COLORREF color) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "util/win32/uWideText.h"
+
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uApplication.h"
 
@@ -13,5 +15,5 @@ static_assert(kConfirmFlags == (MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2));
 
 int ConfirmBox(const std::string& text) {
   HWND owner = Application().MainForm() ? Application().MainForm()->Handle() : nullptr;
-  return MessageBoxA(owner, text.c_str(), "Confirmation", kConfirmFlags);
+  return MessageBoxW(owner, Utf8ToWide(text).c_str(), L"Confirmation", kConfirmFlags);
 }

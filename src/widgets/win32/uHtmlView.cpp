@@ -3,6 +3,8 @@
 #include <richedit.h>
 #include <shellapi.h>
 
+#include "util/win32/uWideText.h"
+
 namespace {
 
 constexpr char kBlankPage[] = "about:blank";
@@ -20,10 +22,8 @@ const char* RichEditClass() {
 }
 
 void ShellOpen(const std::string& address) {
-  ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
-
-bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
 }  // namespace
 
@@ -61,7 +61,7 @@ LRESULT THtmlView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void THtmlView::Navigate(const std::string& url) {
   url_ = url;
   html_.clear();
-  ShowRtf(HtmlToRtf(THtmlDocument{}, GetACP()));
+  ShowRtf(HtmlToRtf(THtmlDocument{}));
 }
 
 void THtmlView::LoadHtml(const std::string& html) {
@@ -69,7 +69,7 @@ void THtmlView::LoadHtml(const std::string& html) {
   html_ = html;
   THtmlDocument document = ParseHtml(html_);
   if (document.Truncated) document.Runs.push_back({kTruncatedNote, {}});
-  ShowRtf(HtmlToRtf(document, GetACP(), IsLeadByte));
+  ShowRtf(HtmlToRtf(document));
 }
 
 void THtmlView::ShowRtf(const THtmlRtf& rtf) {

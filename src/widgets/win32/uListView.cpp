@@ -1,6 +1,7 @@
 #include "widgets/win32/uListView.h"
 
 #include "util/win32/uCallbackGuard.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -108,20 +109,24 @@ void TListView::AddColumn(const std::string& caption, int width) {
 
 void TListView::SetImages(HIMAGELIST images) { ListView_SetImageList(list_, images, LVSIL_SMALL); }
 
+// Row texts are UTF-8 and go to the control through its wide messages, so a
+// name outside the ANSI code page shows as it is.
 int TListView::AddRow(const std::vector<std::string>& texts, int image, void* data) {
-  LVITEMA item{};
+  std::wstring first = Utf8ToWide(texts.empty() ? std::string() : texts[0]);
+  LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
   item.iItem = Count();
   item.iImage = image;
   item.lParam = reinterpret_cast<LPARAM>(data);
-  item.pszText = const_cast<char*>(texts.empty() ? "" : texts[0].c_str());
-  const int index = static_cast<int>(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+  item.pszText = first.data();
+  const int index = static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (index < 0) return index;
   for (std::size_t column = 1; column < texts.size(); ++column) {
-    LVITEMA sub{};
+    std::wstring text = Utf8ToWide(texts[column]);
+    LVITEMW sub{};
     sub.iSubItem = static_cast<int>(column);
-    sub.pszText = const_cast<char*>(texts[column].c_str());
-    SendMessageA(list_, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&sub));
+    sub.pszText = text.data();
+    SendMessageW(list_, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&sub));
   }
   return index;
 }
@@ -141,13 +146,13 @@ void* TListView::Data(int index) const {
 }
 
 std::string TListView::Text(int index, int column) const {
-  char buffer[1024] = {};
-  LVITEMA item{};
+  wchar_t buffer[1024] = {};
+  LVITEMW item{};
   item.iSubItem = column;
   item.pszText = buffer;
-  item.cchTextMax = sizeof buffer;
-  SendMessageA(list_, LVM_GETITEMTEXTA, index, reinterpret_cast<LPARAM>(&item));
-  return buffer;
+  item.cchTextMax = sizeof buffer / sizeof *buffer;
+  SendMessageW(list_, LVM_GETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
+  return WideToUtf8(buffer);
 }
 
 int TListView::Selected() const { return ListView_GetNextItem(list_, -1, LVNI_SELECTED); }

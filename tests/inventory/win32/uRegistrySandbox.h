@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uWideText.h"
 
 class TRegistrySandbox {
 public:
@@ -38,18 +39,22 @@ private:
 };
 
 // Creates (or opens) a key and sets values in it; the sandbox removes it.
+// Names and texts are UTF-8, written through the wide calls.
 class TKeyWriter {
 public:
   TKeyWriter(HKEY root, const std::string& path) {
-    RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
+    RegCreateKeyExW(root, Utf8ToWide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(), nullptr);
   }
   TKeyWriter& String(const std::string& name, const std::string& data, DWORD type = REG_SZ) {
-    RegSetValueExA(key_.get(), name.empty() ? nullptr : name.c_str(), 0, type,
-                   reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+    const std::wstring wideName = Utf8ToWide(name), wideData = Utf8ToWide(data);
+    RegSetValueExW(key_.get(), name.empty() ? nullptr : wideName.c_str(), 0, type,
+                   reinterpret_cast<const BYTE*>(wideData.c_str()),
+                   static_cast<DWORD>((wideData.size() + 1) * sizeof(wchar_t)));
     return *this;
   }
   TKeyWriter& Dword(const std::string& name, DWORD value) {
-    RegSetValueExA(key_.get(), name.empty() ? nullptr : name.c_str(), 0, REG_DWORD,
+    const std::wstring wideName = Utf8ToWide(name);
+    RegSetValueExW(key_.get(), name.empty() ? nullptr : wideName.c_str(), 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&value), sizeof value);
     return *this;
   }

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "inventory/win32/uRegistrySandbox.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "support/uTestPaths.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uRegistry.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -174,43 +176,64 @@ TEST(Services, AStuckServiceMakesStopServiceGiveUpAtTheBound) {
 }
 
 TEST(Services, TheDeletionScriptIsThreeCrLfLines) {
-  EXPECT_EQ(ServiceKeyDeletionScript("Abc"),
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Abc]\r\n");
+  const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
+  struct TCase {
+    std::string name;    // UTF-8
+    std::string script;  // the file's bytes
+  };
+  // A name the ANSI code page (1252 under Wine) holds is written in it; any
+  // other makes the whole script UTF-16 with its byte-order mark, never '?'.
+  std::string wide = "\xFF\xFE";
+  for (const char c : text + "\xD0\x98\xD0\xB2]\r\n") {
+    if (static_cast<unsigned char>(c) < 0x80) wide += std::string(1, c) + '\0';
+  }
+  wide.insert(wide.size() - 6, "\x18\x04\x32\x04");  // И в, before "]\r\n"
+  const TCase cases[] = {
+      {"Abc", text + "Abc]\r\n"},
+      {"Caf\xC3\xA9", text + "Caf\xE9]\r\n"},
+      {"\xD0\x98\xD0\xB2", wide},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ServiceKeyDeletionScript(c.name), c.script) << c.name;
 }
 
 // The registry editor really imports the script, from a temporary folder whose
-// path has a blank in it (unquoted, such a path reaches it as two arguments).
+// path has a blank and letters outside the ANSI code page in it (unquoted, such
+// a path reaches it as two arguments; through the ANSI calls, as question marks).
 TEST(Services, DeleteServiceKeyRemovesTheKeyWithItsSubkeys) {
-  const std::string name = UniqueName("Key");
-  const std::string keyPath = "SYSTEM\\CurrentControlSet\\Services\\" + name;
-  {
-    TRegKey parameters;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (keyPath + "\\Parameters").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, parameters.put(), nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(parameters.get(), "Answer", 0, REG_SZ, reinterpret_cast<const BYTE*>("42"), 3);
+  const std::string tags[] = {"Key", "Cl\xC3\xA9", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87", "\xE9\x8D\xB5\xF0\x9F\x98\x80"};
+  const std::string blankTemp =
+      GetTempDir() + "nb blank \xD0\x98\xE4\xB8\xAD " + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(blankTemp).c_str(), nullptr));
+  wchar_t oldTmp[MAX_PATH] = L"", oldTemp[MAX_PATH] = L"";
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", Utf8ToWide(blankTemp).c_str());
+  SetEnvironmentVariableW(L"TEMP", Utf8ToWide(blankTemp).c_str());
+  // A key whose name the ANSI form of a non-ANSI name would give: it must stay.
+  const std::string decoy = "SYSTEM\\CurrentControlSet\\Services\\" + UniqueName("????");
+  TKeyWriter(HKEY_LOCAL_MACHINE, decoy);
+
+  for (const std::string& tag : tags) {
+    const std::string name = UniqueName(tag);
+    SCOPED_TRACE(name);
+    const std::string keyPath = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+    TKeyWriter(HKEY_LOCAL_MACHINE, keyPath + "\\Parameters").String("Answer", "42");
+    ASSERT_TRUE(OpenRegKey(kRegLocalMachine, keyPath).valid());
+
+    DeleteServiceKey(name);
+
+    EXPECT_FALSE(OpenRegKey(kRegLocalMachine, keyPath).valid());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(keyPath).c_str());
   }
-  char systemTemp[MAX_PATH];
-  ASSERT_NE(GetTempPathA(MAX_PATH, systemTemp), 0u);
-  const std::string blankTemp = std::string(systemTemp) + "nb blank " + std::to_string(GetCurrentProcessId());
-  ASSERT_TRUE(CreateDirectoryA(blankTemp.c_str(), nullptr));
-  char oldTmp[MAX_PATH] = "", oldTemp[MAX_PATH] = "";
-  GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
-  GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
-  SetEnvironmentVariableA("TMP", blankTemp.c_str());
-  SetEnvironmentVariableA("TEMP", blankTemp.c_str());
-
-  DeleteServiceKey(name);
-
-  SetEnvironmentVariableA("TMP", oldTmp[0] ? oldTmp : nullptr);
-  SetEnvironmentVariableA("TEMP", oldTemp[0] ? oldTemp : nullptr);
-  EXPECT_FALSE(OpenRegKey(kRegLocalMachine, keyPath).valid());
+  SetEnvironmentVariableW(L"TMP", oldTmp[0] ? oldTmp : nullptr);
+  SetEnvironmentVariableW(L"TEMP", oldTemp[0] ? oldTemp : nullptr);
+  EXPECT_TRUE(OpenRegKey(kRegLocalMachine, decoy).valid());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(decoy).c_str());
   const std::vector<std::string> scripts = ListMatchingFiles(blankTemp + "\\", "*.~nb");
   const std::vector<std::string> placeholders = ListMatchingFiles(blankTemp + "\\", "~*.tmp");
-  EXPECT_TRUE(scripts.empty());         // the script is deleted after the import
-  EXPECT_EQ(placeholders.size(), 1u);   // the drawn name's placeholder stays
-  for (const std::string& file : placeholders) DeleteFileA(file.c_str());
-  RemoveDirectoryA(blankTemp.c_str());
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str());
+  EXPECT_TRUE(scripts.empty());  // each script is deleted after the import
+  EXPECT_EQ(placeholders.size(), std::size(tags));  // each drawn name's placeholder stays
+  for (const std::string& file : placeholders) DeleteFileNamed(file);
+  RemoveDirectoryW(Utf8ToWide(blankTemp).c_str());
 }

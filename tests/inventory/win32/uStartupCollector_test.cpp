@@ -59,7 +59,8 @@ TEST(StartupCollection, ReadRunKeyMakesOneStartupItemPerValue) {
       {"", "c:\\default.exe"},
       {"Empty", ""},
       {"Expand", "%systemroot%\\system32\\a.exe"},  // taken unexpanded
-      {"Accent", "c:\\\xC4pfel\\app.exe"},            // only A-Z are lowered
+      // Written in the ANSI code page (1252 under Wine), read as UTF-8; only A-Z are lowered.
+      {"Accent", "c:\\\xC3\x84pfel\\app.exe"},
   };
   ASSERT_EQ(collection.Count(), 5);
   for (const Expected& e : expected) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "util/win32/uWideText.h"
 
 #include "util/uErrors.h"
 
@@ -43,6 +46,40 @@ TEST(OpenRegKey, OpensThroughAStoredRootAndTreatsMissingKeysAsAbsent) {
   key.reset();
   owner.reset();
   RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+// Value names and texts with letters inside and outside the ANSI code page, and
+// a name with a lone surrogate (legal in the registry, and a way to hide from a
+// program that mangles it): each is listed, read and deleted by the name it was
+// listed under, and a value named with the question marks an ANSI call would
+// have made of another name is never touched in its place.
+TEST(RegistryNames, EveryNameIsListedReadAndDeletedAsItIs) {
+  const std::string subKey = "Software\\NettlebaneTests\\Names-" + std::to_string(GetCurrentProcessId());
+  TRegKey key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.put(), nullptr),
+            ERROR_SUCCESS);
+  const std::wstring names[] = {L"Caf\u00e9", L"\u0418\u0432\u0430\u043d", L"\u4e2d\U0001F600", L"\xD800hidden",
+                                L"????"};
+  for (const std::wstring& name : names) {
+    const std::wstring data = L"C:\\" + name + L"\\x.exe";
+    ASSERT_EQ(RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  const std::vector<std::string> listed = RegValueNames(key.get());
+  ASSERT_EQ(listed.size(), std::size(names));
+  for (const std::string& name : listed) {
+    EXPECT_EQ(ReadRegString(key.get(), name), "C:\\" + name + "\\x.exe");
+  }
+  for (const std::string& name : listed) {
+    if (name == "????") continue;
+    EXPECT_TRUE(DeleteRegValue(key.get(), name));
+    EXPECT_FALSE(RegValueExists(key.get(), name));
+  }
+  EXPECT_EQ(RegValueNames(key.get()), std::vector<std::string>{"????"});
+  key.reset();
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(subKey).c_str());
 }
 
 TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {

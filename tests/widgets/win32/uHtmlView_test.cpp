@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "describe/uCommentsHtml.h"
+#include "util/win32/uWideText.h"
 #include "widgets/uHtmlParse.h"
 #include "widgets/win32/uApplication.h"
 #include "widgets/win32/uForm.h"
@@ -44,6 +45,20 @@ protected:
     for (char& c : text)
       if (c == '\r') c = '\n';
     return text;
+  }
+
+  // The same as UTF-8, read through the control's Unicode form.
+  std::string ShownUtf8() {
+    GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
+    const auto size = SendMessageW(view_->EditHandle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    std::wstring text(static_cast<std::size_t>(size) + 2, L'\0');
+    GETTEXTEX get{static_cast<DWORD>(text.size() * sizeof(wchar_t)), GT_DEFAULT, 1200, nullptr, nullptr};
+    const auto copied = SendMessageW(view_->EditHandle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                     reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    for (wchar_t& c : text)
+      if (c == L'\r') c = L'\n';
+    return WideToUtf8(text);
   }
 
   CHARFORMAT2W FormatAt(long position) {
@@ -85,6 +100,20 @@ TEST_F(HtmlViewTest, ShowsTheCommentsPageWithHeadingBoldAndLinks) {
   EXPECT_EQ(shown.substr(static_cast<std::size_t>(view_->Links()[0].First), 4), "link");
   EXPECT_FALSE(FormatAt(static_cast<long>(shown.find("Drops"))).dwEffects & CFE_LINK);
   EXPECT_FALSE(FormatAt(view_->Links()[0].Last).dwEffects & CFE_LINK);
+}
+
+// Names of items are UTF-8 and show as themselves whatever the code page; a
+// link after them is still marked where it is.
+TEST_F(HtmlViewTest, ShowsLettersOutsideTheCodePageAndKeepsLinksInPlace) {
+  const std::string name = "Caf\xC3\xA9 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE4\xB8\xAD \xF0\x9F\x98\x80";
+  LoadHtmlIntoBrowser(*view_, "<b>" + name + "</b> <a href=\"http://x.example/\">link</a>");
+  const std::string shown = ShownUtf8();
+  EXPECT_EQ(shown.rfind(name + " link", 0), 0u) << shown;
+  ASSERT_EQ(view_->Links().size(), 1u);
+  // 4 + 1 + 4 + 1 + 1 + 1 + 2 (the emoji is a surrogate pair) + 1 blank.
+  EXPECT_EQ(view_->Links()[0].First, 15);
+  EXPECT_TRUE(FormatAt(view_->Links()[0].First).dwEffects & CFE_LINK);
+  EXPECT_FALSE(FormatAt(view_->Links()[0].First - 1).dwEffects & CFE_LINK);
 }
 
 TEST_F(HtmlViewTest, ClicksOpenOnlyWebLinks) {

@@ -10,6 +10,7 @@
 #include "widgets/win32/uListView.h"
 #include "widgets/win32/uTimer.h"
 #include "widgets/win32/uForm.h"
+#include "widgets/win32/uListView.h"
 #include "widgets/win32/uPageControl.h"
 
 namespace {
@@ -39,6 +40,41 @@ protected:
 };
 
 }  // namespace
+
+// Row texts are UTF-8 and reach the control unchanged, also letters the ANSI
+// code page cannot hold (they would come back as question marks through it).
+TEST(Toolkit, ListViewRowsKeepEveryLetter) {
+  Application().Initialize();
+  TForm form("list", 300, 200);
+  TListView list(&form);
+  list.AddColumn("Name", 100);
+  list.AddColumn("File", 100);
+  const std::vector<std::string> rows[] = {
+      {"Caf\xC3\xA9", "c:\\caf\xC3\xA9\\a.exe"},
+      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "c:\\\xD0\x98\\b.exe"},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "c:\\\xF0\x9F\x98\x80\\c.exe"},
+  };
+  for (const auto& row : rows) list.AddRow(row, 0, nullptr);
+  ASSERT_EQ(list.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.Text(i, 0), rows[i][0]);
+    EXPECT_EQ(list.Text(i, 1), rows[i][1]);
+  }
+}
+
+// Captions of the toolkit's own windows and of system controls keep them too.
+TEST(Toolkit, CaptionsKeepEveryLetter) {
+  Application().Initialize();
+  const std::string caption = "Caf\xC3\xA9 \xD0\x98\xD0\xB2 \xE4\xB8\xAD \xF0\x9F\x98\x80";
+  TForm form(caption, 300, 200);
+  EXPECT_EQ(form.Text(), caption);
+  TButton button(&form, caption);
+  EXPECT_EQ(button.Text(), caption);
+  form.SetText("x " + caption);
+  button.SetText("y " + caption);
+  EXPECT_EQ(form.Text(), "x " + caption);
+  EXPECT_EQ(button.Text(), "y " + caption);
+}
 
 TEST(Toolkit, AnUnexpectedErrorInAHandlerReachesTheErrorBoxAndTheProgramGoesOn) {
   std::string shown;

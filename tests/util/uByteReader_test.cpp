@@ -1,6 +1,6 @@
-// The bounded reader every PE read goes through: bounds that cannot overflow,
+// The bounded reader every read of untrusted bytes goes through: bounds that cannot overflow,
 // reads that straddle its cached blocks, and a file that shrinks while it is open.
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +90,39 @@ TEST(BoundedReader, FileShrunkSinceOpeningGivesShortReads) {
   EXPECT_EQ(reader.ReadUpTo(96, out), 4u);
   EXPECT_EQ(reader.ReadUpTo(500, out), 0u);
   EXPECT_EQ(reader.ReadCString(98, 50).size(), 2u);
+}
+
+// Numbers and views: the same answers from bytes in memory and from a source
+// read through the cache (a file), except that only memory can be viewed.
+TEST(BoundedReader, NumbersAndViewsStayInside) {
+  const std::vector<std::byte> bytes = {std::byte{0x01}, std::byte{0x02}, std::byte{0x03}, std::byte{0x04},
+                                        std::byte{0xFF}};
+  TMemoryByteSource memory(bytes);
+  TShrunkSource file(bytes, bytes.size());  // same bytes, no Contiguous()
+  struct Case {
+    TFilePos pos;
+    std::optional<std::uint16_t> u16;
+    std::optional<std::uint32_t> u32;
+  };
+  const Case cases[] = {
+      {0, 0x0201, 0x04030201}, {1, 0x0302, 0xFF040302}, {3, 0xFF04, std::nullopt},
+      {4, std::nullopt, std::nullopt}, {5, std::nullopt, std::nullopt}, {-1, std::nullopt, std::nullopt},
+      {std::numeric_limits<TFilePos>::max(), std::nullopt, std::nullopt},
+  };
+  for (TByteSource* source : {static_cast<TByteSource*>(&memory), static_cast<TByteSource*>(&file)}) {
+    TBoundedReader reader(*source);
+    for (const Case& c : cases) {
+      EXPECT_EQ(reader.U16(c.pos), c.u16) << c.pos;
+      EXPECT_EQ(reader.U32(c.pos), c.u32) << c.pos;
+    }
+  }
+  TBoundedReader inMemory(memory), onFile(file);
+  ASSERT_TRUE(inMemory.View(1, 4).has_value());
+  EXPECT_EQ(inMemory.View(1, 4)->data(), bytes.data() + 1);  // a view, not a copy
+  EXPECT_EQ(inMemory.View(1, 4)->size(), 4u);
+  EXPECT_FALSE(inMemory.View(2, 4).has_value());
+  EXPECT_FALSE(inMemory.View(-1, 1).has_value());
+  EXPECT_FALSE(inMemory.View(1, std::numeric_limits<std::uint64_t>::max()).has_value());
+  EXPECT_TRUE(inMemory.View(5, 0).has_value());
+  EXPECT_FALSE(onFile.View(0, 1).has_value());
 }

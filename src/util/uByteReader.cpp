@@ -1,4 +1,4 @@
-#include "describe/uByteSource.h"
+#include "util/uByteReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +23,11 @@ std::size_t TBoundedReader::ReadUpTo(TFilePos pos, std::span<std::byte> out) {
 }
 
 std::size_t TBoundedReader::ReadThroughCache(TFilePos pos, std::span<std::byte> out) {
+  // Bytes in memory need no cache; ReadUpTo has cut the range to the size.
+  if (const std::span<const std::byte> memory = source_.Contiguous(); !memory.empty()) {
+    std::memcpy(out.data(), memory.data() + pos, out.size());
+    return out.size();
+  }
   if (out.size() > kDirectReadSize) return source_.ReadAt(static_cast<std::uint64_t>(pos), out);
   std::size_t done = 0;
   while (done < out.size()) {
@@ -53,6 +58,26 @@ const TBoundedReader::TBlock& TBoundedReader::BlockAt(TFilePos start) {
   victim.Length = source_.ReadAt(static_cast<std::uint64_t>(start), victim.Bytes);
   victim.LastUse = useClock_;
   return victim;
+}
+
+std::optional<std::uint16_t> TBoundedReader::U16(TFilePos pos) {
+  TRecord<2> field;
+  if (!ReadExact(pos, field.Bytes)) return std::nullopt;
+  return field.U16<0>();
+}
+
+std::optional<std::uint32_t> TBoundedReader::U32(TFilePos pos) {
+  TRecord<4> field;
+  if (!ReadExact(pos, field.Bytes)) return std::nullopt;
+  return field.U32<0>();
+}
+
+std::optional<std::span<const std::byte>> TBoundedReader::View(TFilePos pos, std::uint64_t count) const {
+  const std::span<const std::byte> memory = source_.Contiguous();
+  if (!Holds(pos, count)) return std::nullopt;
+  if (count == 0) return std::span<const std::byte>();
+  if (memory.empty()) return std::nullopt;  // a file: nothing to view without copying
+  return memory.subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(count));
 }
 
 std::string TBoundedReader::ReadCString(TFilePos pos, std::size_t maxLength) {

@@ -1,10 +1,12 @@
 #pragma once
-// The small file interface the PE inspector reads through, and the one bounded
-// reader that every read of untrusted bytes goes through.
+// The one bounded reader that every read of untrusted bytes goes through (PE
+// files, ZIP archives, and whatever else arrives from outside), over a small
+// interface to random-access bytes: an open file or a block of memory.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ public:
   // Copies up to out.size() bytes starting at offset; returns how many were copied
   // (fewer at the end, or when the file shrank since it was opened).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) = 0;
+  // All the bytes when they lie in memory already (then Size() is their count);
+  // empty for a file. Lets a reader hand out views instead of copies.
+  virtual std::span<const std::byte> Contiguous() const { return {}; }
 };
 
 // Bytes owned elsewhere (fuzzers, tests); the span must outlive the source.
@@ -26,6 +31,7 @@ public:
   explicit TMemoryByteSource(std::span<const std::byte> bytes) noexcept : bytes_(bytes) {}
   std::uint64_t Size() const override { return bytes_.size(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
+  std::span<const std::byte> Contiguous() const override { return bytes_; }
 
 private:
   std::span<const std::byte> bytes_;
@@ -58,6 +64,12 @@ public:
   bool ReadExact(TFilePos pos, std::span<std::byte> out) { return ReadUpTo(pos, out) == out.size(); }
   // The bytes at pos up to the first NUL, at most maxLength of them; cut at the end of the file.
   std::string ReadCString(TFilePos pos, std::size_t maxLength);
+  // Little-endian numbers at pos; nothing when they do not lie wholly inside.
+  std::optional<std::uint16_t> U16(TFilePos pos);
+  std::optional<std::uint32_t> U32(TFilePos pos);
+  // [pos, pos + count) of a source in memory, without copying; nothing when the
+  // range does not lie wholly inside or the source is a file.
+  std::optional<std::span<const std::byte>> View(TFilePos pos, std::uint64_t count) const;
 
 private:
   // Parsing jumps between a few places that are each read in order (an export

@@ -1,0 +1,93 @@
+#include "db/uMergeJournal.h"
+
+#include <charconv>
+
+#include "util/uUtils.h"
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "nbmerge 1";
+
+TMergeStopHook& StopHook() {
+  static TMergeStopHook hook;
+  return hook;
+}
+
+std::string DigestText(const TContentDigest& digest) {
+  char buffer[48];
+  const auto hashEnd = std::to_chars(buffer, buffer + sizeof buffer, digest.hash, 16).ptr;
+  *hashEnd = ' ';
+  const auto sizeEnd = std::to_chars(hashEnd + 1, buffer + sizeof buffer, digest.size).ptr;
+  return std::string(buffer, sizeEnd);
+}
+
+// "<hash hex> <size>" at the start of the text; the rest after one blank.
+std::optional<TContentDigest> ParseDigest(std::string_view& text) {
+  TContentDigest digest;
+  const char* end = text.data() + text.size();
+  auto [afterHash, e1] = std::from_chars(text.data(), end, digest.hash, 16);
+  if (e1 != std::errc() || afterHash == end || *afterHash != ' ') return std::nullopt;
+  auto [afterSize, e2] = std::from_chars(afterHash + 1, end, digest.size);
+  if (e2 != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(afterSize - text.data()));
+  return digest;
+}
+
+}  // namespace
+
+TContentDigest DigestOf(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return {hash, bytes.size()};
+}
+
+std::string FormatMergeJournal(const TMergeJournal& journal) {
+  std::string text(kJournalMagic);
+  text += "\r\n" + DigestText(journal.database) + "\r\n";
+  for (const auto& entry : journal.updates) text += DigestText(entry.digest) + " " + entry.file + "\r\n";
+  return text;
+}
+
+std::optional<TMergeJournal> ParseMergeJournal(std::string_view text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.size() < 2 || lines[0] != kJournalMagic || lines.size() - 2 > kMaxJournalEntries) return std::nullopt;
+  TMergeJournal journal;
+  std::string_view line = lines[1];
+  const auto database = ParseDigest(line);
+  if (!database || !line.empty()) return std::nullopt;
+  journal.database = *database;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    line = lines[i];
+    const auto digest = ParseDigest(line);
+    if (!digest || line.size() < 2 || line[0] != ' ') return std::nullopt;
+    journal.updates.push_back({std::string(line.substr(1)), *digest});
+  }
+  return journal;
+}
+
+bool RecoverInterruptedMerge(const std::string& databaseFile) {
+  const std::string journalName = databaseFile + kMergeJournalSuffix;
+  const TReadFileResult journalText = ReadFileToString(journalName);
+  if (!journalText.ok()) return !FileExists(journalName);
+  const auto journal = ParseMergeJournal(journalText.data);
+  const TReadFileResult database = ReadFileToString(databaseFile);
+  // Only when the database in place is the one the journal describes are the
+  // listed updates inside it; a damaged journal proves nothing and is dropped.
+  if (journal && database.ok() && DigestOf(database.data) == journal->database) {
+    for (const auto& entry : journal->updates) {
+      const TReadFileResult update = ReadFileToString(entry.file);
+      // A file of that name with other content is a new download: it stays.
+      if (update.ok() && DigestOf(update.data) == entry.digest && !DeleteFileNamed(entry.file)) {
+        return false;  // still there and already merged: the journal must stay to say so
+      }
+    }
+  }
+  return DeleteFileNamed(journalName);
+}
+
+void SetMergeStopHook(TMergeStopHook hook) { StopHook() = std::move(hook); }
+
+bool MergeStopsAt(TMergeStep step) { return StopHook() && StopHook()(step); }

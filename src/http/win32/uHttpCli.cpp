@@ -1,0 +1,342 @@
+#include "http/win32/uHttpCli.h"
+
+#include <wininet.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "http/uHttpProxy.h"
+#include "http/uWebAddress.h"
+
+namespace {
+
+constexpr char kSinkWindowClass[] = "NettlebaneHttpSink";
+constexpr UINT kRequestDoneMessage = WM_APP + 0x4854;
+// Bytes asked of WinINet per read; the body grows in these steps.
+constexpr DWORD kReadChunk = 64 * 1024;
+
+std::string ErrorReason(DWORD error) {
+  switch (error) {
+    case ERROR_INTERNET_TIMEOUT: return "The request timed out";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "The server name could not be resolved";
+    case ERROR_INTERNET_CANNOT_CONNECT: return "Could not connect to the server";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return "The connection was aborted";
+    case ERROR_INTERNET_CONNECTION_RESET: return "The connection was reset";
+    case ERROR_INTERNET_INVALID_URL: return "Invalid address";
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return "Invalid address";
+    case ERROR_INTERNET_OPERATION_CANCELLED: return "The request was cancelled";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return "The server sent an invalid answer";
+    case ERROR_INTERNET_INCORRECT_HANDLE_STATE:
+    case ERROR_INVALID_HANDLE: return "The request was cancelled";
+    default: return "Connection error " + std::to_string(error);
+  }
+}
+
+THttpResult Failure(std::uint32_t code, std::string reason) {
+  THttpResult result;
+  result.errorCode = code;
+  result.reasonPhrase = std::move(reason);
+  return result;
+}
+
+THttpResult SystemFailure() {
+  const DWORD error = GetLastError();
+  return Failure(error == 0 ? ERROR_INTERNET_INTERNAL_ERROR : error, ErrorReason(error));
+}
+
+bool SetTimeout(HINTERNET handle, DWORD option, std::chrono::milliseconds value) {
+  DWORD ms = static_cast<DWORD>(value.count());
+  return InternetSetOptionA(handle, option, &ms, sizeof ms) != FALSE;
+}
+
+std::string QueryText(HINTERNET request, DWORD what) {
+  char buffer[1024];
+  DWORD size = sizeof buffer - 1;
+  if (!HttpQueryInfoA(request, what, buffer, &size, nullptr)) return {};
+  return std::string(buffer, size);
+}
+
+bool IsRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The proxy for InternetOpen: "host" or "host:port". Empty when it is not usable.
+bool ProxyName(const THttpProxy& proxy, std::string& name) {
+  name = proxy.Addr;
+  if (proxy.Port.empty()) return true;
+  if (proxy.Port.size() > 5) return false;
+  unsigned port = 0;
+  for (char c : proxy.Port) {
+    if (c < '0' || c > '9') return false;
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (port == 0 || port > 65535) return false;
+  name += ":" + proxy.Port;
+  return true;
+}
+
+// Shared by the requesting thread and the worker: the request handle in use, so
+// that closing the client can close it and end a blocked read at once.
+struct TCancelState {
+  std::atomic<bool> cancelled{false};
+  std::atomic<HINTERNET> request{nullptr};
+};
+
+// Owns a request handle unless the cancelling thread took it first.
+class TRequestSlot {
+public:
+  TRequestSlot(TCancelState* cancel, HINTERNET request) : cancel_(cancel), request_(request) {
+    if (cancel_) cancel_->request.store(request);
+  }
+  ~TRequestSlot() {
+    HINTERNET mine = cancel_ ? cancel_->request.exchange(nullptr) : request_;
+    if (mine) InternetCloseHandle(mine);
+  }
+  TRequestSlot(const TRequestSlot&) = delete;
+  TRequestSlot& operator=(const TRequestSlot&) = delete;
+  HINTERNET get() const { return request_; }
+
+private:
+  TCancelState* cancel_;
+  HINTERNET request_;
+};
+
+THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, const THttpProxy& proxy,
+                const THttpLimits& limits, TCancelState* cancel) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limits.deadline;
+  if (!IsWebAddress(startUrl)) return Failure(kHttpErrorBadAddress, "Not a web address");
+  std::string proxyName;
+  if (!ProxyName(proxy, proxyName)) return Failure(kHttpErrorBadProxy, "Invalid proxy port");
+
+  TInternetHandle root(InternetOpenA(kHttpAgent, proxyName.empty() ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PROXY,
+                                     proxyName.empty() ? nullptr : proxyName.c_str(), nullptr, 0));
+  if (!root) return SystemFailure();
+  if (!SetTimeout(root.get(), INTERNET_OPTION_CONNECT_TIMEOUT, limits.connectTimeout) ||
+      !SetTimeout(root.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.receiveTimeout) ||
+      !SetTimeout(root.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.receiveTimeout)) {
+    return SystemFailure();
+  }
+  std::string headers = std::string("Accept: ") + kHttpAccept + "\r\n";
+  if (!acceptLanguage.empty()) headers += "Accept-Language: " + acceptLanguage + "\r\n";
+
+  std::string url = startUrl;
+  for (int redirects = 0;; ++redirects) {
+    if (cancel && cancel->cancelled) return Failure(kHttpErrorCancelled, "The request was cancelled");
+    char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
+    char path[INTERNET_MAX_PATH_LENGTH + 1] = {};
+    char extra[INTERNET_MAX_PATH_LENGTH + 1] = {};
+    URL_COMPONENTSA parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = sizeof host;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = sizeof path;
+    parts.lpszExtraInfo = extra;
+    parts.dwExtraInfoLength = sizeof extra;
+    if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) || host[0] == '\0') {
+      return Failure(kHttpErrorBadAddress, "Invalid address");
+    }
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    TInternetHandle connection(
+        InternetConnectA(root.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection) return SystemFailure();
+    std::string object = std::string(path[0] ? path : "/") + extra;
+    const DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
+                        INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | (secure ? INTERNET_FLAG_SECURE : 0);
+    TRequestSlot request(cancel, HttpOpenRequestA(connection.get(), "GET", object.c_str(), kHttpRequestVersion,
+                                                  nullptr, nullptr, flags, 0));
+    if (!request.get()) return SystemFailure();
+    // Set on the request too: some WinINet versions take the receive time-out
+    // only from the handle that reads.
+    SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, limits.receiveTimeout);
+    SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, limits.receiveTimeout);
+    if (!proxy.UserName.empty()) {
+      InternetSetOptionA(request.get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<char*>(proxy.UserName.c_str()),
+                         static_cast<DWORD>(proxy.UserName.size() + 1));
+      InternetSetOptionA(request.get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<char*>(proxy.Password.c_str()),
+                         static_cast<DWORD>(proxy.Password.size() + 1));
+    }
+    if (!HttpSendRequestA(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0)) {
+      return SystemFailure();
+    }
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+      return SystemFailure();
+    }
+    if (IsRedirect(status)) {
+      const std::string location = QueryText(request.get(), HTTP_QUERY_LOCATION);
+      if (!location.empty()) {
+        if (redirects == kHttpMaxRedirects) {
+          return Failure(kHttpErrorTooManyRedirects, "Too many redirections");
+        }
+        char combined[INTERNET_MAX_URL_LENGTH + 1];
+        DWORD length = sizeof combined;
+        if (!InternetCombineUrlA(url.c_str(), location.c_str(), combined, &length, ICU_NO_ENCODE) ||
+            !IsWebAddress(combined)) {
+          return Failure(kHttpErrorBadAddress, "Redirected to an invalid address");
+        }
+        url = combined;
+        continue;
+      }
+    }
+
+    THttpResult result;
+    result.statusCode = static_cast<int>(status);
+    result.reasonPhrase = QueryText(request.get(), HTTP_QUERY_STATUS_TEXT);
+    DWORD declared = 0;
+    size = sizeof declared;
+    if (HttpQueryInfoA(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &declared, &size,
+                       nullptr) &&
+        declared > limits.maxBodyBytes) {
+      return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
+    }
+    char buffer[kReadChunk];
+    for (;;) {
+      if (cancel && cancel->cancelled) return Failure(kHttpErrorCancelled, "The request was cancelled");
+      if (Clock::now() > deadline) return Failure(kHttpErrorDeadline, "The request took too long");
+      DWORD read = 0;
+      if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return SystemFailure();
+      if (read == 0) break;
+      if (read > limits.maxBodyBytes - result.body.size()) {
+        return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
+      }
+      result.body.append(buffer, read);
+    }
+    return result;
+  }
+}
+
+}  // namespace
+
+struct THttpCli::TWorker {
+  std::string url;
+  std::string acceptLanguage;
+  THttpProxy proxy;
+  THttpLimits limits;
+  HWND notify = nullptr;  // gets kRequestDoneMessage when the request ends; null for Get
+  TCancelState cancel;
+  THttpResult result;
+  TKernelHandle thread;
+
+  static DWORD WINAPI Main(LPVOID self) {
+    auto* worker = static_cast<TWorker*>(self);
+    worker->result = Run(worker->url, worker->acceptLanguage, worker->proxy, worker->limits, &worker->cancel);
+    if (worker->notify) PostMessageA(worker->notify, kRequestDoneMessage, 0, 0);
+    return 0;
+  }
+};
+
+THttpResult THttpCli::Execute(const std::string& url, const std::string& acceptLanguage,
+                              const THttpLimits& limits) {
+  return Run(url, acceptLanguage, HttpProxy(), limits, nullptr);
+}
+
+THttpCli::THttpCli() {
+  static const bool registered = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = SinkProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kSinkWindowClass;
+    return RegisterClassExA(&wc) != 0;
+  }();
+  (void)registered;
+  sink_ = CreateWindowExA(0, kSinkWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                          nullptr);
+  if (sink_) SetWindowLongPtrA(sink_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+THttpCli::~THttpCli() {
+  if (worker_) {
+    worker_->cancel.cancelled = true;
+    // Closing the request handle ends a read that is waiting for the server.
+    if (HINTERNET request = worker_->cancel.request.exchange(nullptr)) InternetCloseHandle(request);
+    // Ends within the receive time-out: every blocking call is bounded by one.
+    WaitForSingleObject(worker_->thread.get(), INFINITE);
+    worker_.reset();
+  }
+  if (sink_) {
+    SetWindowLongPtrA(sink_, GWLP_USERDATA, 0);
+    DestroyWindow(sink_);
+  }
+}
+
+bool THttpCli::Start() {
+  if (worker_) return false;
+  auto worker = std::make_unique<TWorker>();
+  worker->url = URL;
+  worker->acceptLanguage = AcceptLanguage;
+  worker->limits = Limits;
+  // Read now, on the thread that owns the settings: the worker sees a copy.
+  worker->proxy = HttpProxy();
+  worker_ = std::move(worker);
+  return true;
+}
+
+void THttpCli::Finish() {
+  WaitForSingleObject(worker_->thread.get(), INFINITE);  // already at its end: it posted or returned
+  result_ = std::move(worker_->result);
+  worker_.reset();
+}
+
+std::uint32_t THttpCli::Get() {
+  if (!Start()) {
+    result_ = Failure(kHttpErrorBusy, "A request is still running");
+    return result_.errorCode;
+  }
+  worker_->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, worker_.get(), 0, nullptr));
+  if (!worker_->thread) {
+    worker_.reset();
+    result_ = SystemFailure();
+    return result_.errorCode;
+  }
+  bool quit = false;
+  WPARAM quitCode = 0;
+  HANDLE thread = worker_->thread.get();
+  for (;;) {
+    const DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED) break;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = message.wParam;
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  Finish();
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  return result_.errorCode;
+}
+
+bool THttpCli::GetASync() {
+  if (!sink_ || !Start()) return false;
+  worker_->notify = sink_;
+  worker_->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, worker_.get(), 0, nullptr));
+  if (!worker_->thread) {
+    worker_.reset();
+    return false;
+  }
+  return true;
+}
+
+LRESULT CALLBACK THttpCli::SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kRequestDoneMessage) return DefWindowProcA(window, message, wParam, lParam);
+  auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!client || !client->worker_ || !client->worker_->notify) return 0;
+  // No exception may unwind into the system's message dispatch.
+  try {
+    client->Finish();
+    if (client->OnRequestDone) client->OnRequestDone(*client, THttpRequestKind::Get, client->result_.errorCode);
+  } catch (...) {
+    // The handler's own failure: the request is over either way; nothing to undo here.
+  }
+  return 0;
+}

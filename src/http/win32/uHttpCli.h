@@ -1,0 +1,75 @@
+#pragma once
+// The update client's HTTP/1.0 client over WinINet. One object serves the
+// version check (a synchronous request that keeps the window's messages
+// flowing) and the file downloads (asynchronous: the completion event runs on
+// the thread that created the client, through its message loop).
+//
+// Every request reads the proxy settings from HttpProxy() afresh, follows at
+// most kHttpMaxRedirects redirections, keeps at most kHttpMaxBodyBytes of body
+// and ends after the time-outs of uHttpResult.h; any of these ends it as an
+// error with a reason phrase that says which.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/uHttpResult.h"
+#include "util/win32/uHandles.h"
+
+enum class THttpRequestKind { Get };
+
+class THttpCli;
+// Completion of an asynchronous request: the client, the kind, the error code
+// (0 when an answer arrived; StatusCode then says which).
+using THttpRequestDone = std::function<void(THttpCli& sender, THttpRequestKind kind, std::uint32_t errorCode)>;
+
+// The fixed request settings.
+inline constexpr char kHttpAgent[] = "Ambervale";
+inline constexpr char kHttpAccept[] = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+inline constexpr char kHttpRequestVersion[] = "HTTP/1.0";
+
+class THttpCli {
+public:
+  THttpCli();
+  ~THttpCli();  // cancels a running request and waits for its thread
+  THttpCli(const THttpCli&) = delete;
+  THttpCli& operator=(const THttpCli&) = delete;
+
+  std::string URL;
+  // Sent as Accept-Language once not empty.
+  std::string AcceptLanguage;
+  THttpRequestDone OnRequestDone;
+  THttpLimits Limits = kHttpLimits;
+
+  // Runs a GET of URL to its end while dispatching the thread's messages; the
+  // error code (0 when an answer arrived). A WM_QUIT seen meanwhile is posted again.
+  std::uint32_t Get();
+  // Starts a GET of URL and returns at once; OnRequestDone runs later on this
+  // thread. False (and no event) when a request is still running.
+  bool GetASync();
+  bool Busy() const noexcept { return worker_ != nullptr; }
+
+  int StatusCode() const noexcept { return result_.statusCode; }
+  const std::string& ReasonPhrase() const noexcept { return result_.reasonPhrase; }
+  std::uint32_t ErrorCode() const noexcept { return result_.errorCode; }
+  // The body of the last request.
+  const std::string& RcvdData() const noexcept { return result_.body; }
+  // Releases the receive buffer.
+  void ClearRcvdData() { std::string().swap(result_.body); }
+
+  // One request on the calling thread; what the worker runs. Public for the
+  // tools and tests that need no message loop.
+  static THttpResult Execute(const std::string& url, const std::string& acceptLanguage,
+                             const THttpLimits& limits = kHttpLimits);
+
+private:
+  struct TWorker;
+  static LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool Start();
+  void Finish();  // joins the finished worker and takes its result
+
+  HWND sink_ = nullptr;  // message-only window of the creating thread
+  std::unique_ptr<TWorker> worker_;
+  THttpResult result_;
+};

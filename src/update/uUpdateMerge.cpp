@@ -1,0 +1,23 @@
+#include "update/uUpdateMerge.h"
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "util/uUtils.h"
+
+bool MergeUpdateFiles(const std::string& updatesDir) {
+  struct TTarget {
+    const char* mask;
+    TBaseDB& db;
+  };
+  const TTarget targets[] = {
+      {"*.db1", StartupDB}, {"*.db2", BHODB}, {"*.db3", ActiveXDB}, {"*.db5", IEButtonDB}, {"*.db4", ServiceDB}};
+  bool allMerged = true;
+  for (const TTarget& target : targets) {
+    if (target.db.MergeUpdates(updatesDir, target.mask)) target.db.Reload();
+    if (!ListMatchingFiles(updatesDir, target.mask).empty()) allMerged = false;
+  }
+  return allMerged;
+}

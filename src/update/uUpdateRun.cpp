@@ -1,0 +1,141 @@
+#include "update/uUpdateRun.h"
+
+#include "http/uWebAddress.h"
+
+std::string NormalizeServerAddress(std::string_view address) {
+  if (!IsWebAddress(address)) return {};
+  std::string server(address);
+  if (server.back() != '/') server += '/';
+  return server;
+}
+
+std::string VersionCheckUrl(const std::string& server, std::int32_t versionNumber) {
+  return server + "check_ver.php?product=nettlebane&ver=" + std::to_string(versionNumber);
+}
+
+std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates) {
+  return server + "updates.php?data1=" + dates.startup + "&data2=" + dates.bho + "&data3=" + dates.activeX +
+         "&data5=" + dates.ieButton + "&data4=" + dates.service;
+}
+
+bool TUpdateRun::Start(const std::string& server, std::int32_t versionNumber, const TUpdateDates& dates) {
+  if (running_) return false;
+  // Taken before the version check: its request keeps messages flowing, and a
+  // second press of the button must not start a second run meanwhile.
+  running_ = true;
+  clean_ = true;
+  server_ = server;
+  files_.clear();
+  index_ = 0;
+  host_.ClearLog();
+  if (server_.empty()) {
+    host_.Log(LogError(0, "The update server address is not a web address"));
+    End(false);
+    return true;
+  }
+  if (CheckNewVersion(versionNumber)) {
+    End(true);
+    return true;
+  }
+
+  host_.Log(LogCheckingUpdates());
+  const THttpResult list = host_.DownloadList(UpdateListUrl(server_, dates));
+  if (!list.ok()) {
+    host_.Log(LogError(list.statusCode, list.reasonPhrase));
+    End(false);
+    return true;
+  }
+  host_.CheckSucceeded();
+  TUpdateList parsed = ParseUpdateList(list.body);
+  for (const std::string& refused : parsed.rejected) {
+    host_.Log(LogFileRefused(refused));
+    clean_ = false;
+  }
+  if (parsed.files.size() > kMaxUpdateFilesPerRun) {
+    host_.Log(LogError(0, "The list names more than " + std::to_string(kMaxUpdateFilesPerRun) +
+                              " files; the rest wait for the next run"));
+    parsed.files.resize(kMaxUpdateFilesPerRun);
+    clean_ = false;
+  }
+  if (parsed.files.empty()) {
+    host_.Log(LogUpdatesNotFound());
+    End(clean_);
+    return true;
+  }
+  files_ = std::move(parsed.files);
+  host_.SetProgress(static_cast<int>(files_.size()) - 1, 0);
+  DownloadUpdateFile(0);
+  return true;
+}
+
+bool TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
+  host_.Log(LogCheckingNewVersion());
+  const THttpResult answer = host_.CheckVersion(VersionCheckUrl(server_, versionNumber));
+  // A failed check says nothing more: the run goes on to the list, whose own
+  // request reports a server that cannot be reached.
+  const bool failed =
+      answer.errorCode != kHttpOk || (answer.statusCode >= 400 && answer.statusCode != 401 && answer.statusCode != 407);
+  if (failed) return false;
+  host_.CheckSucceeded();
+  const auto announcement = ParseAnnouncement(answer.body);
+  if (!announcement) {
+    host_.Log(LogLatestVersion());
+    return false;
+  }
+  for (const std::string& line : LogAnnouncement(*announcement)) host_.Log(line);
+  if (host_.ConfirmDownload(AnnouncementQuestion(*announcement))) {
+    // Only a web address goes to the shell: anything else could start a program.
+    if (IsWebAddress(announcement->address)) {
+      host_.OpenAddress(announcement->address);
+    } else {
+      host_.Log(LogError(0, "The download address is not a web address and was not opened"));
+    }
+  }
+  return true;
+}
+
+void TUpdateRun::DownloadUpdateFile(std::size_t index) {
+  index_ = index;
+  host_.StartDownload(server_ + "updates/" + files_[index]);
+}
+
+void TUpdateRun::FileDone(const THttpResult& result) {
+  if (!running_ || index_ >= files_.size()) return;
+  if (!result.ok()) {
+    host_.Log(LogError(result.statusCode, result.reasonPhrase));
+    End(false);
+    return;
+  }
+  const std::string& name = files_[index_];
+  if (!host_.SaveUpdateFile(name, result.body)) {
+    host_.Log(LogError(0, "Cannot save " + name));
+    End(false);
+    return;
+  }
+  host_.Log(LogFileSaved(name));
+  host_.SetProgress(static_cast<int>(files_.size()) - 1, static_cast<int>(index_));
+  if (index_ + 1 < files_.size()) {
+    DownloadUpdateFile(index_ + 1);
+    return;
+  }
+  files_.clear();
+  index_ = 0;
+  host_.Log(LogCompleted(host_.NowText()));
+  if (host_.ScanInProgress()) {
+    host_.Log(LogMergeDeferred());
+    host_.MergeAfterScan();
+    End(clean_);
+    return;
+  }
+  if (!host_.MergeUpdates()) {
+    host_.Log(LogError(0, "The downloaded files could not be merged into the databases"));
+    End(false);
+    return;
+  }
+  End(clean_);
+}
+
+void TUpdateRun::End(bool ok) {
+  running_ = false;
+  host_.Finished(ok);
+}

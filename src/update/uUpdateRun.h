@@ -1,0 +1,86 @@
+#pragma once
+// One update run, the same for the window and the console: the new-version
+// check, the list of update files for the databases' dates, the downloads one
+// after the other, and the merge. The run decides; the host it is given does
+// the talking to the network, the disk and the user, so the window and
+// `nbscan --update` run the very same steps.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "http/uHttpResult.h"
+#include "update/uUpdateRules.h"
+
+// Most update files one run downloads; a longer list is cut here with a red
+// log line (the server is broken or hostile, and each file is a request).
+inline constexpr std::size_t kMaxUpdateFilesPerRun = 100;
+
+class IUpdateHost {
+public:
+  virtual ~IUpdateHost() = default;
+  virtual void ClearLog() = 0;
+  virtual void Log(const std::string& fragment) = 0;
+  // The version check: a synchronous GET through the shared client, which from
+  // then on sends Accept-Language "****".
+  virtual THttpResult CheckVersion(const std::string& url) = 0;
+  // The list: a blocking GET, body at most kMaxUpdateListBytes.
+  virtual THttpResult DownloadList(const std::string& url) = 0;
+  // Starts the download of one file; the host calls TUpdateRun::FileDone with
+  // the result later (or at once).
+  virtual void StartDownload(const std::string& url) = 0;
+  // Saves a downloaded file as updates\<name>; false when it cannot.
+  virtual bool SaveUpdateFile(const std::string& name, const std::string& bytes) = 0;
+  virtual bool ConfirmDownload(const std::string& question) = 0;
+  virtual void OpenAddress(const std::string& url) = 0;
+  // A check succeeded: "Last checking:" and the stored LastCheck become now.
+  virtual void CheckSucceeded() = 0;
+  virtual void SetProgress(int maximum, int position) = 0;
+  virtual bool ScanInProgress() = 0;
+  // Merges the saved files into the databases and reloads them; false on an error.
+  virtual bool MergeUpdates() = 0;
+  // Merges as soon as the running scan has ended.
+  virtual void MergeAfterScan() = 0;
+  // The current date and time in the user's short date and long time formats.
+  virtual std::string NowText() = 0;
+  // The run is over; ok false when it ended with an error.
+  virtual void Finished(bool ok) = 0;
+};
+
+// The five databases' dates, YYYY-MM-DD.
+struct TUpdateDates {
+  std::string startup, bho, activeX, ieButton, service;
+};
+
+// The base address ("http://host:port/") with "/" added when missing; empty
+// when the text is not a web address.
+std::string NormalizeServerAddress(std::string_view address);
+
+std::string VersionCheckUrl(const std::string& server, std::int32_t versionNumber);
+// data5 before data4, values as they are: the server reads them in this order.
+std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates);
+
+class TUpdateRun {
+public:
+  explicit TUpdateRun(IUpdateHost& host) : host_(host) {}
+
+  // Runs until the first download starts (or the run ends). False when a run is
+  // already going on: a second one is not started.
+  bool Start(const std::string& server, std::int32_t versionNumber, const TUpdateDates& dates);
+  // The result of the download StartDownload began.
+  void FileDone(const THttpResult& result);
+  bool Running() const noexcept { return running_; }
+
+private:
+  // True when an announcement ended the run.
+  bool CheckNewVersion(std::int32_t versionNumber);
+  void DownloadUpdateFile(std::size_t index);
+  void End(bool ok);
+
+  IUpdateHost& host_;
+  bool running_ = false;
+  bool clean_ = true;  // no name was refused in this run
+  std::string server_;
+  std::vector<std::string> files_;
+  std::size_t index_ = 0;
+};

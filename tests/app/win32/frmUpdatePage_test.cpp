@@ -1,0 +1,176 @@
+// The update page of the real main window under Wine, against the update server
+// started by the test: the log, the database lines, the announcement, and the
+// merge put off while a scan reads the databases.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/win32/dmMain.h"
+#include "app/win32/frmMain.h"
+#include "db/uBaseDB.h"
+#include "db/uStartupDB.h"
+#include "scan/uScanState.h"
+#include "settings/uSettings.h"
+#include "support/uUpdateServer.h"
+#include "update/uUpdateRules.h"
+#include "util/uUtils.h"
+#include "widgets/win32/uApplication.h"
+
+namespace {
+
+std::string Records(const std::string& stem, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += stem + std::to_string(i) + "\tX\t" + stem + ".exe\tcomment\r\n";
+  return text;
+}
+
+void WriteDB(const std::string& file, const std::string& records, const std::string& version) {
+  ASSERT_EQ(WriteStringToFile(file, EncodeContainer(records, version).bytes), TFileError::None);
+}
+
+class UpdatePageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application().Initialize();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int counter = 0;
+    dir_ = std::string(temp) + "nb-update-page-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++counter) + "\\";
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    WriteDB(dir_ + "dbase.nb1", Records("old", 2), "46000");
+    GetCurrentDirectoryA(MAX_PATH, previous_);
+    // The databases load and merge by bare name in the current directory.
+    SetCurrentDirectoryA(dir_.c_str());
+    dataModule_ = std::make_unique<TDataModuleMain>();
+    DataModuleMain = dataModule_.get();
+    form_ = std::make_unique<TFormMain>();
+    form_->AppDir = dir_;
+    Settings().ScanOnStartup = false;
+    Settings().AutoUpdate = false;
+    form_->OpenUrl = [this](const std::string& url) { opened_.push_back(url); };
+    form_->Confirm = [this](const std::string& text) {
+      questions_.push_back(text);
+      return answer_;
+    };
+    form_->Show();
+    Application().ProcessMessages();
+  }
+  void TearDown() override {
+    form_.reset();
+    DataModuleMain = nullptr;
+    dataModule_.reset();
+    SetCurrentDirectoryA(previous_);
+    for (const std::string& name : ListMatchingFiles(dir_ + "updates\\", "*")) DeleteFileA(name.c_str());
+    RemoveDirectoryA((dir_ + "updates").c_str());
+    for (const std::string& name : ListMatchingFiles(dir_, "*")) DeleteFileA(name.c_str());
+    RemoveDirectoryA(dir_.c_str());
+  }
+  bool RunUpdate(const TUpdateServer& server) {
+    form_->UpdateServer = server.Url();
+    form_->actUpdate.Execute();
+    return Application().ProcessMessagesUntil([this] { return !form_->UpdateRunning(); }, 30000);
+  }
+  std::string Log() const {
+    std::string text;
+    for (const std::string& entry : *form_->UpdateLog) text += UpdateLogPlainText(entry) + "|";
+    return text;
+  }
+
+  std::string dir_;
+  char previous_[MAX_PATH] = {};
+  std::unique_ptr<TDataModuleMain> dataModule_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<std::string> opened_, questions_;
+  int answer_ = IDNO;
+};
+
+TEST_F(UpdatePageTest, StartsWithTheDatabaseLinesAndNoCheck) {
+  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46000 (2025-12-09) 2 records.");
+  EXPECT_EQ(form_->labBHOInfo->Text(), "v.0 (1899-12-30) 0 records.");
+  EXPECT_EQ(form_->labLastCheck->Text(), "You have not updated yet.");
+}
+
+TEST_F(UpdatePageTest, OneFileIsDownloadedMergedAndShown) {
+  TUpdateServer server;
+  ASSERT_TRUE(server.ok());
+  WriteDB(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  ASSERT_TRUE(RunUpdate(server));
+  const std::string log = Log();
+  EXPECT_NE(log.find("Checking new version...|\nYou have latest version.|\nChecking updates for database...|\na.db1|"
+                     "\nUpdating completed : "),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46100 (2026-03-19) 5 records.");
+  EXPECT_EQ(StartupDB.Count(), 5);
+  EXPECT_NE(form_->labLastCheck->Text(), "You have not updated yet.");
+  EXPECT_TRUE(form_->actUpdate.Enabled());
+  EXPECT_EQ(form_->pbUpdates->Max(), 0);
+  // The file downloads go through the shared client, after the version check.
+  const std::string requests = server.Requests();
+  const std::size_t download = requests.find("GET /updates/a.db1 HTTP/1.0\r\n");
+  ASSERT_NE(download, std::string::npos) << requests;
+  EXPECT_NE(requests.find("Accept-Language: ****", download), std::string::npos);
+}
+
+TEST_F(UpdatePageTest, AMergeWaitsForTheRunningScan) {
+  TUpdateServer server;
+  ASSERT_TRUE(server.ok());
+  WriteDB(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  {
+    const TScanInProgress scan;  // a scan reads the databases
+    ASSERT_TRUE(RunUpdate(server));
+    EXPECT_NE(Log().find("A scan is running: the updates are merged when it ends."), std::string::npos) << Log();
+    Application().ProcessMessagesUntil([] { return false; }, 1500);
+    EXPECT_EQ(StartupDB.Count(), 2);  // untouched while the scan runs
+    EXPECT_TRUE(FileExists(dir_ + "updates\\a.db1"));
+  }
+  EXPECT_TRUE(Application().ProcessMessagesUntil([] { return StartupDB.Count() == 5; }, 5000));
+  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46100 (2026-03-19) 5 records.");
+}
+
+TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOnlyAWebAddressOpened) {
+  struct Case {
+    std::string address;
+    int answer;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {{"http://e.org/nb.exe", IDYES, {"http://e.org/nb.exe"}},
+                        {"http://e.org/nb.exe", IDNO, {}},
+                        {"file:///C:/windows/system32/calc.exe", IDYES, {}},
+                        {"C:\\windows\\system32\\calc.exe", IDYES, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    TUpdateServer probe;
+    ASSERT_EQ(WriteStringToFile(probe.dir() + "announce.txt", "1501\r\n<b>2026</b>\r\n\r\n" + c.address + "\r\n\r\n"),
+              TFileError::None);
+    TUpdateServer server("--announce-file " + probe.unixDir() + "/announce.txt");
+    ASSERT_TRUE(server.ok());
+    opened_.clear();
+    questions_.clear();
+    answer_ = c.answer;
+    ASSERT_TRUE(RunUpdate(server));
+    EXPECT_EQ(opened_, c.opened);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], "New version has been found: Nettlebane v1.5.0.1\r\r" + c.address +
+                                 "\r\rDo you want to download it now?");
+    // The release date shows as text; the run ended without asking for the list.
+    std::string page;
+    for (const std::string& entry : *form_->UpdateLog) page += entry;
+    EXPECT_NE(page.find("Released: &lt;b&gt;2026&lt;/b&gt;"), std::string::npos) << page;
+    EXPECT_EQ(server.Requests().find("updates.php"), std::string::npos);
+  }
+}
+
+TEST_F(UpdatePageTest, AFailedListIsOneRedLineAndTheActionComesBack) {
+  TUpdateServer server("--fault updates.php=500");
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(RunUpdate(server));
+  ASSERT_FALSE(form_->UpdateLog->empty());
+  EXPECT_EQ(form_->UpdateLog->back(), "<br><b><font color=red>Error 500 : Internal Server Error</font></b>");
+  EXPECT_TRUE(form_->actUpdate.Enabled());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Merging stays right when it is stopped dead at any moment, as a crash would
+// stop it: the next merge adds nothing twice and loses nothing.
+#include "db/uMergeJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/uStartupDB.h"
+#include "dbTestSupport.h"
+
+namespace {
+
+using namespace dbtest;
+
+std::vector<std::string> Lines(const std::string& stem, int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(stem + std::to_string(i) + "\tX\t" + stem + ".exe\tcomment");
+  return lines;
+}
+
+// Stops every merge at one step while it lives.
+class TStopAt {
+public:
+  explicit TStopAt(TMergeStep step) {
+    SetMergeStopHook([step](TMergeStep now) { return now == step; });
+  }
+  ~TStopAt() { SetMergeStopHook({}); }
+};
+
+class MergeAfterCrash : public TScratchDirTest {
+protected:
+  void SetUp() override {
+    TScratchDirTest::SetUp();
+    std::filesystem::create_directory("updates");
+    WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
+    WriteContainer("updates/a.db1", JoinLines(Lines("first", 3)), "39700");
+    WriteContainer("updates/b.db1", JoinLines(Lines("second", 2)), "39650");
+  }
+  static int RecordsOnDisk() {
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    return db.Count();
+  }
+};
+
+TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
+  const TMergeStep steps[] = {TMergeStep::NewFileWritten, TMergeStep::JournalWritten, TMergeStep::DatabaseReplaced,
+                              TMergeStep::FirstUpdateDeleted, TMergeStep::UpdatesDeleted};
+  for (const TMergeStep step : steps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    SetUp();  // a fresh folder per crash point
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    {
+      const TStopAt crash(step);
+      EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+    }
+    // Whatever the crash left, the database holds either the old records or all of them.
+    const int afterCrash = RecordsOnDisk();
+    EXPECT_TRUE(afterCrash == 10 || afterCrash == 15) << afterCrash;
+
+    // The program starts again and merges what it finds.
+    db.MergeUpdates("updates/", "*.db1");
+    EXPECT_EQ(RecordsOnDisk(), 15);
+    EXPECT_TRUE(ListMatchingFiles("updates/", "*").empty());
+    EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kMergeJournalSuffix));
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+    EXPECT_EQ(RecordsOnDisk(), 15);
+    TearDown();
+  }
+}
+
+TEST_F(MergeAfterCrash, AFileDownloadedAgainUnderTheSameNameAfterTheCrashIsStillMerged) {
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  {
+    const TStopAt crash(TMergeStep::DatabaseReplaced);
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+  }
+  // Same name, new content: it is not the file that was merged.
+  WriteContainer("updates/a.db1", JoinLines(Lines("third", 4)), "39800");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  EXPECT_EQ(RecordsOnDisk(), 19);
+}
+
+TEST_F(MergeAfterCrash, ADamagedJournalProvesNothingAndIsDropped) {
+  const std::string journal = std::string("dbase.nb1") + kMergeJournalSuffix;
+  for (const char* text : {"", "nbmerge 1\r\n", "nbmerge 1\r\nzz 1\r\n", "other\r\n1 1\r\n"}) {
+    ASSERT_EQ(WriteStringToFile(journal, text), TFileError::None);
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    EXPECT_TRUE(RecoverInterruptedMerge("dbase.nb1")) << text;
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(ListMatchingFiles("updates/", "*.db1").size(), 2u);
+  }
+}
+
+TEST(MergeJournal, FormatsAndParsesBack) {
+  TMergeJournal journal;
+  journal.database = DigestOf("new database");
+  journal.updates = {{"updates/a b.db1", DigestOf("a")}, {"updates/c.db1", DigestOf("")}};
+  const auto parsed = ParseMergeJournal(FormatMergeJournal(journal));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->database, journal.database);
+  ASSERT_EQ(parsed->updates.size(), 2u);
+  EXPECT_EQ(parsed->updates[0].file, "updates/a b.db1");
+  EXPECT_EQ(parsed->updates[1].digest, DigestOf(""));
+  for (const char* bad : {"nbmerge 1\r\n1 2\r\n3 4\r\n", "nbmerge 1\r\n1 2 3\r\n", "nbmerge 1\r\n-1 2\r\n"}) {
+    EXPECT_FALSE(ParseMergeJournal(bad)) << bad;
+  }
+}
+
+}  // namespace

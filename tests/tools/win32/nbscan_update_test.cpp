@@ -1,0 +1,172 @@
+// nbscan --update end to end under Wine against the update server started by
+// the test: the same steps as the window's update page, headless.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/uStartupDB.h"
+#include "db/uBHODB.h"
+#include "support/uRunProcess.h"
+#include "support/uTestPaths.h"
+#include "support/uUpdateServer.h"
+#include "util/uUtils.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+std::string Records(const std::string& stem, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += stem + std::to_string(i) + "\tX\t" + stem + ".exe\tcomment\r\n";
+  return text;
+}
+
+class NbscanUpdateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int counter = 0;
+    dir_ = std::string(temp) + "nbscan-update-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++counter) + "\\";
+    CreateDirectoryA(dir_.c_str(), nullptr);
+    // Databases dated 2025-12-09 (46000).
+    Write(dir_ + "dbase.nb1", Records("old", 2), "46000");
+    Write(dir_ + "dbase.nb2", "", "46000");
+  }
+  void TearDown() override {
+    for (const std::string& name : ListMatchingFiles(dir_ + "updates\\", "*")) DeleteFileA(name.c_str());
+    RemoveDirectoryA((dir_ + "updates").c_str());
+    for (const std::string& name : ListMatchingFiles(dir_, "*")) DeleteFileA(name.c_str());
+    RemoveDirectoryA(dir_.c_str());
+  }
+  static void Write(const std::string& file, const std::string& records, const std::string& version) {
+    const TContainerBytes container = EncodeContainer(records, version);
+    ASSERT_EQ(WriteStringToFile(file, container.bytes), TFileError::None);
+  }
+  // The console's text mode writes CR LF; the checks read lines.
+  static TProcessResult Plain(TProcessResult result) {
+    std::erase(result.out, '\r');
+    return result;
+  }
+  TProcessResult Update(const std::string& server) {
+    return Plain(RunProcess("\"" + BuildPath("src/nbscan.exe") + "\" --update --server " + server + " --db-dir \"" +
+                      dir_.substr(0, dir_.size() - 1) + "\""));
+  }
+  int StartupRecords() {
+    TStartupDB db;
+    db.LoadFromFile(dir_ + "dbase.nb1");
+    return db.Count();
+  }
+  std::string dir_;
+};
+
+TEST_F(NbscanUpdateTest, NoUpdates) {
+  TUpdateServer server;
+  ASSERT_TRUE(server.ok());
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 0u) << run.out;
+  EXPECT_NE(run.out.find("Checking new version...\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("You have latest version."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Updates not found."), std::string::npos) << run.out;
+  const std::string requests = server.Requests();
+  EXPECT_NE(requests.find("GET /check_ver.php?product=nettlebane&ver=1401 HTTP/1.0\r\n"), std::string::npos)
+      << requests;
+  EXPECT_NE(requests.find("GET /updates.php?data1=2025-12-09&data2=2025-12-09&data3=1899-12-30&data5=1899-12-30"
+                          "&data4=1899-12-30 "),
+            std::string::npos)
+      << requests;
+}
+
+TEST_F(NbscanUpdateTest, OneFileMergedThenASecondFailingWith404IsMergedByTheNextRun) {
+  TUpdateServer server("--fault updates/b.db1=404x1");
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  Write(server.dir() + "updates\\b.db1", Records("second", 4), "46101");
+
+  const TProcessResult first = Update(server.Url());
+  EXPECT_EQ(first.exitCode, 2u) << first.out;
+  EXPECT_NE(first.out.find("\na.db1\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("Error 404 : Not Found"), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("Updating completed"), std::string::npos) << first.out;
+  EXPECT_TRUE(FileExists(dir_ + "updates\\a.db1"));  // kept for the next run
+  EXPECT_EQ(StartupRecords(), 2);
+
+  const TProcessResult second = Update(server.Url());
+  EXPECT_EQ(second.exitCode, 0u) << second.out;
+  EXPECT_NE(second.out.find("Updating completed : "), std::string::npos) << second.out;
+  EXPECT_EQ(StartupRecords(), 2 + 3 + 4);  // a.db1 once, b.db1 once
+  EXPECT_TRUE(ListMatchingFiles(dir_ + "updates\\", "*").empty());
+  // Downloads after the version check carry its Accept-Language.
+  const std::string requests = server.Requests();
+  const std::size_t download = requests.find("GET /updates/b.db1 HTTP/1.0");
+  ASSERT_NE(download, std::string::npos);
+  EXPECT_NE(requests.find("Accept-Language: ****", download), std::string::npos) << requests;
+}
+
+TEST_F(NbscanUpdateTest, AnAnnouncementEndsTheRun) {
+  TUpdateServer server("--new-version 9999 --release-date 2026-07-15 --download-url http://e.org/nb.exe");
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 0u) << run.out;
+  EXPECT_NE(run.out.find("New version has been found: Nettlebane 9.9.9.9"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Released: 2026-07-15"), std::string::npos) << run.out;
+  EXPECT_EQ(server.Requests().find("updates.php"), std::string::npos);
+  EXPECT_EQ(StartupRecords(), 2);
+}
+
+TEST_F(NbscanUpdateTest, AHostileListWritesNothingOutsideTheUpdatesFolder) {
+  TUpdateServer probe;  // only for its folder: the list file must exist before the server starts
+  const std::string list = "..\\..\\evil.db1\r\n..\\evil.exe\r\nC:\\evil.db1\r\nsub/evil.db1\r\nevil.db1:ads\r\n"
+                           "CON.db1\r\nNUL.db2\r\nCOM1.db3\r\n\r\n" + std::string(300, 'x') + ".db1\r\n"
+                           "<script>alert(1)</script>.db1\r\ngood.db1\r\n";
+  ASSERT_EQ(WriteStringToFile(probe.dir() + "list.txt", list), TFileError::None);
+  TUpdateServer server("--list-file " + probe.unixDir() + "/list.txt");
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\good.db1", Records("good", 1), "46100");
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 2u) << run.out;  // refused names are an error of the server
+  EXPECT_NE(run.out.find("Not an update file name, skipped: ..\\..\\evil.db1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Not an update file name, skipped: <script>alert(1)</script>.db1"), std::string::npos);
+  EXPECT_NE(run.out.find("\ngood.db1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(StartupRecords(), 3);
+  // Only the good file was requested; nothing landed anywhere else.
+  const std::string requests = server.Requests();
+  EXPECT_EQ(requests.find("evil"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("GET /updates/CON"), std::string::npos) << requests;
+  EXPECT_EQ(ListMatchingFiles(dir_, "*evil*").size(), 0u);
+  EXPECT_FALSE(FileExists("C:\\evil.db1"));
+  EXPECT_TRUE(ListMatchingFiles(dir_ + "updates\\", "*").empty());
+}
+
+TEST_F(NbscanUpdateTest, TheRegistryNamesTheServerAndTheCommandLineWins) {
+  TUpdateServer fromRegistry;
+  TUpdateServer fromCommandLine("--fault updates.php=500");
+  ASSERT_TRUE(fromRegistry.ok() && fromCommandLine.ok());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Nettlebane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  TRegKey settings(key);
+  const std::string address = fromRegistry.Url();
+  RegSetValueExA(key, "UpdateServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()),
+                 static_cast<DWORD>(address.size() + 1));
+  const TProcessResult registryRun = Plain(RunProcess("\"" + BuildPath("src/nbscan.exe") +
+                                                      "\" --update --db-dir \"" + dir_.substr(0, dir_.size() - 1) +
+                                                      "\""));
+  const std::size_t registryRequests = fromRegistry.Requests().size();
+  const TProcessResult overridden = Update(fromCommandLine.Url());
+  RegDeleteValueA(key, "UpdateServer");
+  EXPECT_EQ(registryRun.exitCode, 0u) << registryRun.out;
+  EXPECT_NE(registryRun.out.find("Updates not found."), std::string::npos) << registryRun.out;
+  EXPECT_GT(registryRequests, 0u);
+  // --server wins over the registry: only that server was asked, and its error ends the run.
+  EXPECT_EQ(fromRegistry.Requests().size(), registryRequests);
+  EXPECT_EQ(overridden.exitCode, 2u) << overridden.out;
+  EXPECT_NE(overridden.out.find("Error 500 : Internal Server Error"), std::string::npos) << overridden.out;
+  EXPECT_NE(fromCommandLine.Requests().find("GET /updates.php?"), std::string::npos);
+}
+
+}  // namespace
