@@ -16,6 +16,7 @@ status=0
 case $status in
   0) echo "(no threats)" ;;
   1) echo "(threats found)" ;;
+  2) echo "(no threats listed, but what nbscan names above could not be read)" ;;
   *) echo "nbscan failed with status $status" >&2; exit "$status" ;;
 esac
 

@@ -9,7 +9,10 @@ namespace {
 constexpr char kListIndexError[] = "List index out of bounds (%d)";
 }
 
-void TCollector::Clear() { items_.clear(); }
+void TCollector::Clear() {
+  items_.clear();
+  skipped_.clear();
+}
 
 TUnitInfo& TCollector::Items(std::int32_t index) {
   if (index < 0 || index >= Count()) throw ENbError(FormatError(kListIndexError, index));

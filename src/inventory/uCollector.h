@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "inventory/uSkippedPlace.h"
 #include "util/uRegRoots.h"
 
 struct TVirusItem;
@@ -30,6 +32,12 @@ struct TUnitInfo {
   TRegRoot RootKey = 0;
   std::string RegKey;
   bool LoadedByExplorer = false;
+  // Empty for an item read whole. Otherwise what could not be read of it (the
+  // registry's message naming the value, then the key): the item holds only
+  // what could be read, is listed as Suspicious (or Threat when its class id
+  // is a known threat) with this text as its comment, and is never removed:
+  // a removal built from half-read fields could hit something else.
+  std::string ReadError;
 };
 
 class TCollector {
@@ -54,7 +62,12 @@ public:
   // Removes the record at an index (same bounds error as Items).
   void Delete(std::int32_t index);
 
+  // The places the last Collect could not read and went past; Clear empties it.
+  const TSkippedPlaces& Skipped() const noexcept { return skipped_; }
+  void AddSkipped(TSkippedPlace place) { skipped_.push_back(std::move(place)); }
+
 private:
+  TSkippedPlaces skipped_;
   // One heap object per record: references stay valid while the list grows.
   std::vector<std::unique_ptr<TUnitInfo>> items_;
 };

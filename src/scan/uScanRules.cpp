@@ -50,6 +50,7 @@ TUnitStatus TScanRules::StatusFor(TScanSection section, char verdict) {
 }
 
 bool TScanRules::ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) {
+  if (!item.ReadError.empty()) return ScanUnreadable(section, item, report);
   switch (section) {
     case TScanSection::Services: return ScanService(item, report);
     case TScanSection::BHO: return ScanBHO(item, report);
@@ -131,6 +132,33 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
   if (item.FileName.empty()) return false;  // skipped: not listed, not counted
   item.Description = record->Description;
   item.Signature = record;
+  report();
+  return true;
+}
+
+// An item the collector could not read whole is always listed, so a value of a
+// strange kind can neither hide itself nor lower its own verdict: its class id,
+// when it has one, is still looked up and a threat record keeps it a threat;
+// anything else makes it Suspicious. Its comment says what could not be read.
+bool TScanRules::ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report) {
+  PVirusItem record = nullptr;
+  if (!item.CLSID.empty()) {
+    if (section == TScanSection::BHO) {
+      record = db_.BHO.FindItem(item.CLSID);
+    } else if (section == TScanSection::ActiveX) {
+      TArrViruses candidates;
+      db_.ActiveX.FindItems(item.CLSID, candidates);
+      record = candidates.empty() ? db_.IEButton.FindItem(item.CLSID) : candidates.front();
+    }
+  }
+  if (record && StatusFor(section, record->Verdict) == usThreat) {
+    item.Status = usThreat;
+    item.Signature = record;
+  } else {
+    item.Status = usSuspicious;
+    item.Signature = nullptr;
+  }
+  item.Description = item.ReadError;
   report();
   return true;
 }

@@ -53,6 +53,7 @@ private:
   bool ScanBHO(TUnitInfo& item, const std::function<void()>& report);
   bool ScanActiveX(TUnitInfo& item, const std::function<void()>& report);
   bool ScanStartup(TUnitInfo& item, const std::function<void()>& report);
+  bool ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report);
   std::string ExpandFolders(const std::string& lowerPath);
   std::string FileNamePart(const std::string& path);
   void ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item);

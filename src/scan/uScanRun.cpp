@@ -1,5 +1,8 @@
 #include "scan/uScanRun.h"
 
+#include <exception>
+#include <optional>
+
 #include "scan/uScanState.h"
 
 namespace {
@@ -8,14 +11,15 @@ struct TInventoryStep {
   std::int32_t position;
   const char* text;
   TCollector* TScanCollectors::*collector;
+  const char* section;  // the place named when the whole collector fails
 };
 // Progress scale 10: the bar shows 10, 20, 60 and 100 per cent.
 constexpr std::int32_t kInventoryScale = 10;
 constexpr TInventoryStep kInventorySteps[] = {
-    {1, "(BHO section) Please waiting...", &TScanCollectors::BHO},
-    {2, "(Service section) Please waiting...", &TScanCollectors::Services},
-    {6, "(ActiveX section) Please waiting...", &TScanCollectors::ActiveX},
-    {10, "(Startup section) Please waiting...", &TScanCollectors::Startup},
+    {1, "(BHO section) Please waiting...", &TScanCollectors::BHO, "BHO section"},
+    {2, "(Service section) Please waiting...", &TScanCollectors::Services, "Service section"},
+    {6, "(ActiveX section) Please waiting...", &TScanCollectors::ActiveX, "ActiveX section"},
+    {10, "(Startup section) Please waiting...", &TScanCollectors::Startup, "Startup section"},
 };
 
 struct TSectionInfo {
@@ -46,8 +50,8 @@ void TScanRun::Execute() {
       if (gate_.Terminated()) break;
     }
   } catch (...) {
-    // A collector that fails ends the run; so does an error escaping an event
-    // handler outside an item. Either way the finish event still comes, once.
+    // An error escaping an event handler outside an item ends the run; the
+    // finish event still comes, once.
   }
   Finish();
 }
@@ -61,12 +65,28 @@ void TScanRun::Inventory() {
     events_.OnSectionProgress(StatusText, CurrentIndex, Position);
     gate_.Sleep(kCollectorPauseMs);
     gate_.Checkpoint();
-    (collectors_.*step.collector)->Collect();
+    Collect(*(collectors_.*step.collector), step.section);
     if (gate_.Terminated()) {
       Finish();
       return;
     }
   }
+}
+
+void TScanRun::Collect(TCollector& collector, const char* section) {
+  std::optional<std::string> failure;
+  try {
+    collector.Collect();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+  const TSkippedPlaces& places = collector.Skipped();
+  skipped_.insert(skipped_.end(), places.begin(), places.end());
+  // The records read before the error stay and are scanned; the section is
+  // named as not read whole, so the user is not told the system is clean.
+  if (failure) skipped_.push_back({section, *failure});
 }
 
 bool TScanRun::ScanSection(TScanSection section) {

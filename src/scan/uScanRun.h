@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "inventory/uCollector.h"
 #include "scan/uScanGate.h"
@@ -45,11 +46,21 @@ inline constexpr int kSectionPauseMs = 300;
 
 class TScanRun {
 public:
-  TScanRun(const TScanCollectors& collectors, IScanRules& rules, IScanEvents& events, TScanGate& gate)
-      : collectors_(collectors), rules_(rules), events_(events), gate_(gate) {}
+  // `known` are places already known to be unreadable before the run starts
+  // (databases that did not load); they head the run's list.
+  TScanRun(const TScanCollectors& collectors, IScanRules& rules, IScanEvents& events, TScanGate& gate,
+           TSkippedPlaces known = {})
+      : collectors_(collectors), rules_(rules), events_(events), gate_(gate), skipped_(std::move(known)) {}
 
-  // The whole run; never throws.
+  // The whole run; never throws. A collector that fails is noted as a skipped
+  // place and the run goes on with the next one: one unreadable place must not
+  // end the inventory of all the others.
   void Execute();
+
+  // Every place this run could not read, in the order met: the known ones,
+  // then each collector's, in inventory order. Complete when the finish event
+  // is raised; read it there or after the run.
+  const TSkippedPlaces& Skipped() const noexcept { return skipped_; }
 
   std::int32_t Position = 0;
   std::int32_t CurrentIndex = 0;
@@ -57,6 +68,7 @@ public:
 
 private:
   void Inventory();
+  void Collect(TCollector& collector, const char* section);
   // Returns false when the run was stopped inside the section.
   bool ScanSection(TScanSection section);
   TCollector& CollectorOf(TScanSection section);
@@ -66,5 +78,6 @@ private:
   IScanRules& rules_;
   IScanEvents& events_;
   TScanGate& gate_;
+  TSkippedPlaces skipped_;
   bool finished_ = false;
 };

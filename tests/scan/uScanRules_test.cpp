@@ -256,3 +256,39 @@ TEST_F(ScanRulesTest, ActiveXComponents) {
     EXPECT_EQ(item.Signature != nullptr, c.listed) << c.clsid;
   }
 }
+
+// An item the collector could not read whole is always listed and counted,
+// with what was wrong as its comment: Suspicious, unless its class id is a
+// known threat, which it cannot lower by making one of its values unreadable.
+TEST_F(ScanRulesTest, ItemsNotReadWholeAreListedAndNeverLoweredBelowTheirThreatRecord) {
+  using S = TScanSection;
+  struct Case {
+    S section;
+    const char* clsid;
+    const char* file;
+    TUnitStatus status;
+    bool signature;
+  };
+  const Case cases[] = {
+      {S::Startup, "", "", usSuspicious, false},
+      {S::Startup, "", "c:\\x\\evil.exe", usSuspicious, false},  // the command line was not the odd value
+      {S::BHO, "{11111111-2222-3333-4444-555555555555}", "", usSuspicious, false},  // O record: not a threat
+      {S::BHO, "{AAAAAAAA-2222-3333-4444-555555555555}", "", usSuspicious, false},  // unknown, no file
+      {S::ActiveX, "{22222222-2222-3333-4444-555555555555}", "", usThreat, true},   // X record, no file
+      {S::ActiveX, "{44444444-2222-3333-4444-555555555555}", "", usThreat, true},   // toolbar button threat
+      {S::ActiveX, "{55555555-2222-3333-4444-555555555555}", "", usSuspicious, false},
+      {S::Services, "", "c:\\svc.exe", usSuspicious, false},
+  };
+  const std::string error = "Invalid data type for 'Blind' in HKEY_LOCAL_MACHINE\\Software\\Run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clsid) + " " + c.file);
+    TUnitInfo item = Item("Run1", c.file, c.clsid);
+    item.ReadError = error;
+    bool counted = false;
+    EXPECT_TRUE(Scan(c.section, item, &counted));
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(item.Status, c.status);
+    EXPECT_EQ(item.Description, error);
+    EXPECT_EQ(item.Signature != nullptr, c.signature);
+  }
+}

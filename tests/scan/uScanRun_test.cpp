@@ -100,12 +100,13 @@ TEST(ScanRun, EventSequences) {
          f.services.onCollect = [&f] { f.gate.Terminate(); };
        },
        {kInventory[0], kInventory[1], "FIN"}},
-      {"a collector that fails ends the run",
+      {"a collector that fails is noted and the run goes on with what it read",
        [](TScanFixture& f) {
          f.activeX.names = {"a"};
          f.activeX.fail = true;
        },
-       {kInventory[0], kInventory[1], kInventory[2], "FIN"}},
+       Join(kInventory, {"S Scan Service Items...", "S Scan BHO Items...", "S Scan ActiveX Items...", "P 0/0",
+                         "S Scan Startup Items...", "FIN"})},
       {"stop while services are scanned: the current one is still listed",
        [](TScanFixture& f) {
          f.services.names = {"T1", "T2"};
@@ -159,6 +160,37 @@ TEST(ScanRun, EventSequences) {
     f.run.Execute();
     EXPECT_EQ(f.recorder.events, c.expected);
   }
+}
+
+// One list per run of every place that could not be read: the places known
+// before the run (databases), then each collector's in inventory order, a
+// collector that failed as a whole named by its section after its own.
+TEST(ScanRun, SkippedPlacesAreGatheredInOneListPerRun) {
+  TFakeCollector bho, services, activeX, startup;
+  TFakeRules rules;
+  TRecorder recorder;
+  TScanGate gate;
+  gate.SleepHook = [](int) {};
+  startup.skips = {{"HKEY_LOCAL_MACHINE\\RunOnce", "Invalid data type for 'Blind'"}};
+  bho.skips = {{"HKEY_CLASSES_ROOT\\CLSID\\{x}", "Invalid data type for ''"}};
+  activeX.fail = true;
+  activeX.skips = {{"HKEY_CLASSES_ROOT\\CLSID\\{y}", "Invalid data type for 'Path'"}};
+  std::vector<std::string> atFinish;
+  TScanRun run({&bho, &services, &activeX, &startup}, rules, recorder, gate,
+               {{"dbase.nb2", "database file not found", true}});
+  recorder.after = [&](const std::string& e) {
+    if (e == "FIN")
+      for (const TSkippedPlace& p : run.Skipped()) atFinish.push_back(SkippedPlaceText(p));
+  };
+  run.Execute();
+  const std::vector<std::string> expected = {
+      "dbase.nb2: database file not found", "HKEY_CLASSES_ROOT\\CLSID\\{x}: Invalid data type for ''",
+      "HKEY_CLASSES_ROOT\\CLSID\\{y}: Invalid data type for 'Path'",
+      "ActiveX section: Invalid data type for 'Tool'",
+      "HKEY_LOCAL_MACHINE\\RunOnce: Invalid data type for 'Blind'"};
+  EXPECT_EQ(atFinish, expected);  // complete when the finish event comes
+  EXPECT_TRUE(run.Skipped().front().IsDatabase);
+  EXPECT_EQ(recorder.events.back(), "FIN");
 }
 
 TEST(ScanRun, FixedPausesAndTheirOrder) {

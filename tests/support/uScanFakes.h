@@ -8,15 +8,18 @@
 #include "scan/uScanRun.h"
 #include "util/uErrors.h"
 
-// A collector with fixed item names; it can fail after adding its items.
+// A collector with fixed item names; it can note places it skipped and fail
+// after adding its items.
 class TFakeCollector : public TCollector {
 public:
   std::vector<std::string> names;
+  TSkippedPlaces skips;
   bool fail = false;
   std::function<void()> onCollect;
   void Collect() override {
     Clear();
     for (const std::string& name : names) Add().Name = name;
+    for (const TSkippedPlace& place : skips) AddSkipped(place);
     if (onCollect) onCollect();
     if (fail) throw ENbError("Invalid data type for 'Tool'");
   }

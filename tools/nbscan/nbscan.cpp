@@ -4,9 +4,14 @@
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed (or a JSON array of them), and with
-// --log writes the scan's log file into DIR as the window program does. Exit status: 0 nothing is a threat,
-// 1 at least one threat, 2 an error (also a removal that was not done).
-// --remove-threats removes the threats after the scan, each quarantined first.
+// --log writes the scan's log file into DIR as the window program does. Every
+// place the scan could not read (a database that did not load, a registry value
+// of an unexpected type) is named on standard error. Exit status: 1 at least one
+// threat is listed; otherwise 2 when something could not be read, the log could
+// not be written or the arguments are wrong; otherwise 0 (a log that could not
+// be written gives 2 in any case).
+// --remove-threats removes the threats after the scan, each quarantined first; a
+// removal that was not done gives 2.
 // With --update it runs the window's signature update instead (version check,
 // list, downloads into "updates\" beside the program, merge) and prints its log
 // as text. Exit status: 0 the run completed (with or without new files), 2 an error.
@@ -20,23 +25,19 @@
 #include <string>
 #include <vector>
 
+#include <exception>
+
 #include "db/uActiveXDB.h"
 #include "db/uBHODB.h"
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
-#include "inventory/win32/uActiveXCollector.h"
-#include "inventory/win32/uBHOCollector.h"
-#include "inventory/win32/uServiceCollector.h"
-#include "inventory/win32/uStartupCollector.h"
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
-#include "scan/uScanRules.h"
-#include "scan/win32/uScanSystem.h"
-#include "scan/win32/uThreadProcess.h"
+#include "scan/win32/uScanFactory.h"
 #include "update/win32/uAppInfo.h"
 #include "update/win32/uHeadlessUpdate.h"
 #include "update/win32/uUpdateServerAddress.h"
@@ -47,7 +48,7 @@ namespace {
 
 constexpr int kExitClean = 0;
 constexpr int kExitThreat = 1;
-constexpr int kExitError = 2;
+constexpr int kExitError = 2;  // also: a scan that could not read everything, without threats
 
 constexpr char kUsage[] =
     "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]\n"
@@ -149,20 +150,23 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void LoadDatabases(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+void LoadDatabases(TScanFactory& factory, const std::string& dir) {
+  // Malformed lines are named as they are met, with the file they are in.
   std::string current;
   SetDBMessageHook([&current](const std::string& text) {
     std::fprintf(stderr, "nbscan: %s: %s\n", current.c_str(), text.c_str());
   });
-  struct TDatabase { TBaseDB& db; const char* file; };
-  const TDatabase databases[] = {{StartupDB, "dbase.nb1"}, {BHODB, "dbase.nb2"}, {ActiveXDB, "dbase.nb3"},
-                                 {ServiceDB, "dbase.nb4"}, {IEButtonDB, "dbase.nb5"}};
-  for (const TDatabase& d : databases) {
-    current = d.file;
-    d.db.LoadFromFile(dir + d.file);
-  }
+  factory.LoadDatabases(dir, [&current](const std::string& fileName) { current = fileName; });
   SetDBMessageHook(nullptr);
+}
+
+void PrintSkipped(const TSkippedPlaces& skipped) {
+  for (const TSkippedPlace& place : skipped) {
+    if (place.IsDatabase)
+      std::fprintf(stderr, "nbscan: %s: %s\n", place.Place.c_str(), place.Message.c_str());
+    else
+      std::fprintf(stderr, "nbscan: could not read %s: %s\n", place.Place.c_str(), place.Message.c_str());
+  }
 }
 
 // The program's title as the window program writes it: nbscan carries no version
@@ -180,14 +184,17 @@ TLogClock LocalClock() {
 }
 
 // Writes the log; false (with a message) when it could not be written.
-bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items) {
+bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items,
+              const TSkippedPlaces& skipped) {
   if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
   TScanLogHead head{AppTitle(),          BHODB.InfoText(),      ActiveXDB.InfoText(), StartupDB.InfoText(),
                     IEButtonDB.InfoText(), ServiceDB.InfoText(), itemsScanned};
   std::vector<TScanLogRow> rows;
   for (const TUnitInfo& item : items) rows.push_back(ScanLogRowOf(item));
-  // The engine does not report the places it could not read yet: none are listed.
-  const TLogWrite write = WriteScanLogFile(dir, MakeLogFileName(LocalClock()), JoinLogLines(ScanLogLines(head, rows)));
+  std::vector<std::string> unread;
+  for (const TSkippedPlace& place : skipped) unread.push_back(SkippedPlaceText(place));
+  const TLogWrite write =
+      WriteScanLogFile(dir, MakeLogFileName(LocalClock()), JoinLogLines(ScanLogLines(head, rows, unread)));
   if (write.Result != TLogWriteResult::Written) {
     std::fprintf(stderr, "nbscan: cannot write a log into '%s'\n", dir.c_str());
     return false;
@@ -216,7 +223,8 @@ int main() {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());
     return kExitError;
   }
-  LoadDatabases(dbDir);
+  TScanFactory factory;
+  LoadDatabases(factory, dbDir);
   if (options.update) {
     // The update files go beside the databases they are for: the program's
     // folder, or DIR with --db-dir (a copy can be updated on its own).
@@ -227,28 +235,34 @@ int main() {
     return completed ? kExitClean : kExitError;
   }
 
-  TWin32ScanSystem system;
-  TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);
-  TThreadProcess scan({&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()}, rules);
-  scan.SetFixedPauses(!options.noWait);
   std::vector<TScanRow> rows;
   std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
   std::string itemsScanned;
   bool threat = false;
   TMalwareCollector found;
-  scan.OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
+  std::unique_ptr<TThreadProcess> scan;
+  try {
+    scan = factory.NewThread();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "nbscan: %s\n", e.what());
+    return kExitError;
+  }
+  scan->SetFixedPauses(!options.noWait);
+  scan->OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
     rows.push_back(ScanRowOf(item));
     found.AddItem(item);
     items.push_back(item);
     threat = threat || item.Status == usThreat;
   };
-  scan.OnProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t position) {
+  scan->OnProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t position) {
     itemsScanned = "Items Scanned: " + std::to_string(static_cast<std::int64_t>(position) + 1);
   };
-  scan.Resume();
-  scan.WaitFor();
+  scan->Resume();
+  scan->WaitFor();
+  const TSkippedPlaces skipped = scan->Skipped();
+  scan.reset();
 
-  const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items);
+  const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items, skipped);
 
   if (options.json) {
     // Item texts are UTF-8 already, as JSON wants them.
@@ -261,7 +275,9 @@ int main() {
     std::fputs(FormatScanTable(rows).c_str(), stdout);
   }
   std::fflush(stdout);
+  PrintSkipped(skipped);
   if (options.removeThreats && !RemoveThreats(found, quarantineDir)) return kExitError;
   if (!logged) return kExitError;
-  return threat ? kExitThreat : kExitClean;
+  if (threat) return kExitThreat;
+  return skipped.empty() ? kExitClean : kExitError;
 }

@@ -10,20 +10,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
-#include "scan/uScanRules.h"
-#include "scan/win32/uScanSystem.h"
+#include "scan/win32/uScanFactory.h"
 #include "util/uErrors.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uRegistry.h"
@@ -70,27 +65,23 @@ int main(int argc, char** argv) {
   std::string dir = ProgramDir();
   int runs = 50;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--db-dir") dir = std::string(argv[i + 1]) + "\\";
+    if (std::string(argv[i]) == "--db-dir") dir = argv[i + 1];
     if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  StartupDB.LoadFromFile(dir + "dbase.nb1");
-  BHODB.LoadFromFile(dir + "dbase.nb2");
-  ActiveXDB.LoadFromFile(dir + "dbase.nb3");
-  ServiceDB.LoadFromFile(dir + "dbase.nb4");
-  IEButtonDB.LoadFromFile(dir + "dbase.nb5");
-
-  TWin32ScanSystem system;
-  TScanRules rules({StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system);
+  TScanFactory factory;
+  if (!factory.LoadDatabases(dir)) {
+    for (const TSkippedPlace& place : factory.DatabaseProblems())
+      std::fprintf(stderr, "scanbench: %s\n", SkippedPlaceText(place).c_str());
+  }
   TSilentEvents events;
   std::vector<double> scans, inventories, walks;
   int values = 0;
   for (int run = 0; run < runs; ++run) {
     TScanGate gate;
     gate.FixedPauses = false;
-    TScanRun scan({&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()}, rules,
-                  events, gate);
+    const std::unique_ptr<TScanRun> scan = factory.NewRun(events, gate);
     auto start = std::chrono::steady_clock::now();
-    scan.Execute();
+    scan->Execute();
     scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
     start = std::chrono::steady_clock::now();
     for (TCollector* collector : {static_cast<TCollector*>(&BHOCollection()), static_cast<TCollector*>(&ServiceCollection()),

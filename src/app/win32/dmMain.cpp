@@ -26,10 +26,13 @@ constexpr TStatusImage kStatusImages[] = {{RGB(0x9A, 0x9A, 0x9A), "?"},
 // Draws one round badge of size pixels with a mark on the mask colour and adds it to the list.
 void AddBadge(HIMAGELIST list, int size, COLORREF fill, const char* mark) {
   const auto scaled = [size](int designPixels) { return designPixels * size / kImageSize; };
-  HDC screen = GetDC(nullptr);
-  TMemoryDC dc(CreateCompatibleDC(screen));
-  TBitmapHandle bitmap(CreateCompatibleBitmap(screen, size, size));
-  ReleaseDC(nullptr, screen);
+  TMemoryDC dc;
+  TBitmapHandle bitmap;
+  {
+    TWindowDC screen = GetWindowDCOwner(nullptr);
+    dc.reset(CreateCompatibleDC(screen.get().dc));
+    bitmap.reset(CreateCompatibleBitmap(screen.get().dc, size, size));
+  }
   {
     TSelectGuard selectBitmap(dc.get(), bitmap.get());
     RECT all{0, 0, size, size};

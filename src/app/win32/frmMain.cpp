@@ -10,11 +10,6 @@
 #include "app/uVendor.h"
 #include "app/win32/frmQuarantine.h"
 #include "app/win32/uBanner.h"
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
 #include "describe/uCommentsHtml.h"
 #include "describe/win32/frmDescription.h"
 #include "inventory/win32/uActiveXCollector.h"
@@ -364,8 +359,10 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFormMain::FormClose() {
   SettingsPage->tabSettingsHide();
-  StopScanAndWait();
+  // The timer first: the wait below handles messages, and the start-up scan
+  // must not begin while the window closes.
   tStartup.SetEnabled(false);
+  StopScanAndWait();
 }
 
 void TFormMain::FormDestroy() {
@@ -374,30 +371,32 @@ void TFormMain::FormDestroy() {
 }
 
 void TFormMain::StopScanAndWait() {
-  if (ScanThread && !ScanThread->Finished()) {
+  // This code holds the thread object until its wait has returned: the wait
+  // handles the window's messages, and the run's finish event and the release
+  // message it posts would otherwise free the object whose wait is running.
+  std::unique_ptr<TThreadProcess> scan = std::move(ScanThread);
+  if (scan && !scan->Finished()) {
     // A stop while paused waits for the resume; the window still handles the
     // run's last events (its finish among them) while it waits.
-    ScanThread->Terminate();
-    ScanThread->Resume();
-    ScanThread->WaitFor();
+    scan->Terminate();
+    scan->Resume();
+    scan->WaitFor();
   }
-  ScanThread.reset();
+  scan.reset();
   ReleaseFinishedThread();
 }
 
 void TFormMain::ReleaseFinishedThread() {
-  if (!finishedThread_) return;
-  finishedThread_->WaitFor();  // returns at once: the finish event was the run's last act
-  finishedThread_.reset();
+  // Taken out first, for the same reason: the wait handles messages, and one
+  // of them may close the window and come back here.
+  std::unique_ptr<TThreadProcess> finished = std::move(finishedThread_);
+  if (finished) finished->WaitFor();  // returns at once: the finish event was the run's last act
 }
 
 void TFormMain::LoadDatabases() {
   // Bare names: the program's folder is the current directory (see InitializeProgram).
-  StartupDB.LoadFromFile("dbase.nb1");
-  BHODB.LoadFromFile("dbase.nb2");
-  ActiveXDB.LoadFromFile("dbase.nb3");
-  ServiceDB.LoadFromFile("dbase.nb4");
-  IEButtonDB.LoadFromFile("dbase.nb5");
+  // Files that did not load are told at the end of every scan.
+  scanFactory_.LoadDatabases();
 }
 
 void TFormMain::FillSettingsPage() { SettingsPage->Fill(); }
@@ -409,9 +408,9 @@ void TFormMain::ShowNoInfoComments() { LoadHtmlIntoBrowser(*wbComments, MakeComm
 std::string TFormMain::MakeLogFileName() const { return ::MakeLogFileName(Clock ? Clock() : LocalClock()); }
 
 std::vector<std::string> TFormMain::UnreadPlaces() const {
-  // The scan engine does not report the places it could not read yet; their
-  // list joins the log here once it does.
-  return {};
+  std::vector<std::string> places;
+  for (const TSkippedPlace& place : LastSkipped) places.push_back(SkippedPlaceText(place));
+  return places;
 }
 
 void TFormMain::SaveScanLog() {
@@ -474,6 +473,7 @@ void TFormMain::UpdateScanActions() {
 }
 
 void TFormMain::StartScan() {
+  if (Closed()) return;  // a click handled while the closing window waits for its scan
   pnlDescription->Hide();
   Splitter1->Hide();
   LayoutScanPage();
@@ -484,20 +484,24 @@ void TFormMain::StartScan() {
   lvMalware->Clear();
   MalwareCollector().Clear();
   ReleaseFinishedThread();
+  LastSkipped.clear();
 
-  if (!scanRules_)
-    scanRules_ = std::make_unique<TScanRules>(TScanDatabases{StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB},
-                                              scanSystem_);
-  ScanThread = std::make_unique<TThreadProcess>(
-      TScanCollectors{&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()},
-      *scanRules_);
+  try {
+    ScanThread = scanFactory_.NewThread();
+  } catch (...) {
+    // No worker could be made: the window is back at rest and the error box says why.
+    ScanDone = true;
+    Scanning = false;
+    UpdateScanActions();
+    throw;
+  }
   ScanThread->OnStatus = [this](TThreadProcess&, const std::string& text) { ThreadStatus(text); };
   ScanThread->OnSectionProgress = [this](TThreadProcess&, const std::string& text, std::int32_t scale,
                                          std::int32_t position) { ThreadSectionProgress(text, scale, position); };
   ScanThread->OnProgress = [this](TThreadProcess&, const std::string& text, std::int32_t index,
                                   std::int32_t position) { ThreadProgress(text, index, position); };
   ScanThread->OnItemFound = [this](TThreadProcess&, TUnitInfo& item, std::int32_t) { ThreadItemFound(&item); };
-  ScanThread->OnFinish = [this](TThreadProcess&) { ThreadFinished(); };
+  ScanThread->OnFinish = [this](TThreadProcess& sender) { ThreadFinished(sender.Skipped()); };
   UpdateScanActions();
   ScanThread->Resume();
 }
@@ -540,9 +544,26 @@ void TFormMain::ThreadItemFound(TUnitInfo* item) {
   }
 }
 
-void TFormMain::ThreadFinished() {
+std::string TFormMain::ScanEndCaption(const TSkippedPlaces& skipped) {
+  std::size_t databases = 0;
+  for (const TSkippedPlace& place : skipped) databases += place.IsDatabase ? 1 : 0;
+  const std::size_t places = skipped.size() - databases;
+  std::string caption = kScanCompletedCaption;
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (databases > 0) caption += " - " + count(databases, "database did not load", "databases did not load");
+  if (places > 0) {
+    caption += databases > 0 ? ", " : " - ";
+    caption += count(places, "place could not be read", "places could not be read");
+  }
+  return caption;
+}
+
+void TFormMain::ThreadFinished(const TSkippedPlaces& skipped) {
+  LastSkipped = skipped;
   ProgressBarScan->SetPosition(0);
-  ProgressBarScan->SetText(kScanCompletedCaption);
+  ProgressBarScan->SetText(ScanEndCaption(skipped));
   ScanDone = true;
   Scanning = false;
   finishedThread_ = std::move(ScanThread);

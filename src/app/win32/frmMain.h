@@ -10,9 +10,9 @@
 #include "app/win32/frmMainHistory.h"
 #include "app/win32/frmMainSettings.h"
 #include "inventory/uCollector.h"
+#include "inventory/uSkippedPlace.h"
 #include "reports/uScanLog.h"
-#include "scan/uScanRules.h"
-#include "scan/win32/uScanSystem.h"
+#include "scan/win32/uScanFactory.h"
 #include "scan/win32/uThreadProcess.h"
 #include "http/win32/uHttpCli.h"
 #include "update/uUpdateRun.h"
@@ -74,6 +74,8 @@ public:
   bool Scanning = false;
   std::int32_t ThreatCount = 0;  // Threat rows since the current or last scan started
   std::string ItemsScannedText;  // the last "Items Scanned: " line
+  // What the last finished scan could not read (databases, registry places).
+  TSkippedPlaces LastSkipped;
 
   // --- controls ---
   std::unique_ptr<TPaintBox> imgTopMenu;
@@ -165,7 +167,11 @@ public:
   void ThreadSectionProgress(const std::string& text, std::int32_t scale, std::int32_t position);
   void ThreadProgress(const std::string& text, std::int32_t index, std::int32_t position);
   void ThreadItemFound(TUnitInfo* item);
-  void ThreadFinished();
+  // skipped: the places the run could not read, told at the end of the scan.
+  void ThreadFinished(const TSkippedPlaces& skipped = {});
+  // The progress caption at the end of a scan: "Scan completed", followed by
+  // how many databases did not load and how many places could not be read.
+  static std::string ScanEndCaption(const TSkippedPlaces& skipped);
   void PlayThreatSound();
   void lvMalwareSelectItem(int row, bool selected);
   void lvMalwareColumnClick(int column);
@@ -222,10 +228,11 @@ private:
 
   std::vector<THeader> headers_;
   TFontHandle progressFont_;
-  TWin32ScanSystem scanSystem_;
-  std::unique_ptr<TScanRules> scanRules_;
+  // Builds every scan of this window: its databases, collectors and rules.
+  TScanFactory scanFactory_;
   // A finished run's thread, released once its run routine has returned: never
-  // inside its own finish event, where the worker still waits for the handler.
+  // inside its own finish event, where the worker still waits for the handler,
+  // and never while a wait of its own is on the stack (whoever waits holds it).
   std::unique_ptr<TThreadProcess> finishedThread_;
   int descriptionHeight_ = kDescriptionPaneHeight;
   class TWindowUpdateHost;

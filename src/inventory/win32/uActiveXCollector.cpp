@@ -5,14 +5,16 @@
 
 namespace {
 
-bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versions, TUnitInfo& item) {
+bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versions, TCollector& collector,
+                 TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
   item.Company.clear();
   item.Description.clear();
   item.LoadedByExplorer = false;
-  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, versions, item);
+  item.ReadError.clear();
+  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, versions, collector, item);
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
   TServerVersionCache versions;
-  return ReadActiveX(classes.get(), id, versions, item);
+  return ReadActiveX(classes.get(), id, versions, *this, item);
 }
 
 void TActiveXCollector::Collect() {
@@ -41,7 +43,8 @@ void TActiveXCollector::Collect() {
   for (const std::string& id : RegSubKeyNames(classes.get())) {
     TPendingItem pending(*this);
     pending.Item().Kind = ukActiveX;
-    ReadActiveX(classes.get(), id, versions, pending.Item());  // kept whether or not the class opened
+    // Kept whether or not the class opened, and also when a value could not be read.
+    ReadActiveX(classes.get(), id, versions, *this, pending.Item());
     pending.Keep();
   }
 }

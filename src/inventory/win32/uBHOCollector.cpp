@@ -1,6 +1,7 @@
 #include "inventory/win32/uBHOCollector.h"
 
 #include "inventory/win32/uClassRegistration.h"
+#include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegistry.h"
 
 namespace {
@@ -8,25 +9,31 @@ namespace {
 constexpr char kBHOListKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 
 // NoExplorer = 1 in a registration keeps the object out of the shell; any
-// other number, or none, means the shell loads it too.
-bool LoadedByExplorer(HKEY registration) {
+// other number, or none, means the shell loads it too. So does a NoExplorer
+// that cannot be read as a number: the shell's own reading is not known.
+bool LoadedByExplorer(HKEY registration, const std::string& id, TCollector& collector, TUnitInfo& item) {
   if (registration == nullptr || !RegValueExists(registration, "NoExplorer")) return true;
-  return ReadRegInteger(registration, "NoExplorer") != 1;
+  const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id);
+  return ReadIntegerOrSkip(registration, "NoExplorer", place, collector, item).value_or(0) != 1;
 }
 
 // True when the class key opened.
 bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVersionCache& versions,
-             TUnitInfo& item) {
+             TCollector& collector, TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
   item.Company.clear();
   item.Description.clear();
+  item.ReadError.clear();
   {
     TRegKey registration = OpenRegSubKey(registrations, id.c_str());
-    item.LoadedByExplorer = LoadedByExplorer(registration.get());
+    item.LoadedByExplorer = LoadedByExplorer(registration.get(), id, collector, item);
   }
-  return ReadClassRegistration(classes, id, TServerFallback::None, versions, item);
+  const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, versions, collector, item);
+  // A registration whose own key could not be read still names its class id.
+  if (!item.ReadError.empty() && item.CLSID.empty()) item.CLSID = id;
+  return opened;
 }
 
 }  // namespace
@@ -43,7 +50,7 @@ bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
   TServerVersionCache versions;
-  return ReadBHO(registrations.get(), classes.get(), id, versions, item);
+  return ReadBHO(registrations.get(), classes.get(), id, versions, *this, item);
 }
 
 void TBHOCollection::Collect() {
@@ -55,7 +62,8 @@ void TBHOCollection::Collect() {
   TServerVersionCache versions;
   for (const std::string& id : RegSubKeyNames(registrations.get())) {
     TPendingItem pending(*this);
-    ReadBHO(registrations.get(), classes.get(), id, versions, pending.Item());  // kept whether or not the class opened
+    // Kept whether or not the class opened, and also when a value could not be read.
+    ReadBHO(registrations.get(), classes.get(), id, versions, *this, pending.Item());
     pending.Item().Kind = ukBHO;
     pending.Keep();
   }

@@ -8,15 +8,15 @@
 class TBHOCollection : public TCollector {
 public:
   // One item per registration, in enumeration order, also for a registration
-  // whose class key is missing (its texts stay empty). A registry value of a
-  // wrong type ends the collection at once and reaches the caller; the items
-  // read before it stay.
+  // whose class key is missing (its texts stay empty). A value of a wrong type
+  // leaves its field empty, sets the item's ReadError and is noted in
+  // Skipped(); the collection goes on.
   void Collect() override;
   // The class ids registered as browser helper objects; false, with the list
   // empty, when the list key cannot be opened.
   bool GetCLSIDList(std::vector<std::string>& list);
   // Fills the item from the registration and the class key; true when the
-  // class key opened.
+  // class key opened. Values that cannot be read are noted as in Collect.
   bool ReadItem(const std::string& id, TUnitInfo& item);
 };
 

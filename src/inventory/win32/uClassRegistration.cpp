@@ -1,5 +1,6 @@
 #include "inventory/win32/uClassRegistration.h"
 
+#include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uFileVersion.h"
 #include "util/win32/uRegistry.h"
 #include "util/win32/uSystemDirs.h"
@@ -21,19 +22,22 @@ void TServerVersionCache::Apply(const std::string& fileName, TUnitInfo& item) {
 }
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
-                           TServerVersionCache& versions, TUnitInfo& item) {
+                           TServerVersionCache& versions, TCollector& collector, TUnitInfo& item) {
   TRegKey classKey = OpenRegSubKey(classes, id.c_str());
   if (!classKey) return false;
-  item.Name = ReadRegString(classKey.get(), "");
+  const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id);
+  item.Name = ReadStringOrSkip(classKey.get(), "", place, collector, item).value_or("");
 
   if (TRegKey server = OpenRegSubKey(classKey.get(), "InprocServer32")) {
     // An InprocServer32 key decides even with an empty path: the install
     // record is the fallback for a missing key only.
-    item.FileName = ReadRegString(server.get(), "");
+    item.FileName =
+        ReadStringOrSkip(server.get(), "", place + "\\InprocServer32", collector, item).value_or("");
     versions.Apply(item.FileName, item);
   } else if (fallback == TServerFallback::InstalledVersion) {
     if (TRegKey installed = OpenRegSubKey(classKey.get(), "InstalledVersion")) {
-      item.FileName = ReadRegString(installed.get(), "Path");
+      item.FileName =
+          ReadStringOrSkip(installed.get(), "Path", place + "\\InstalledVersion", collector, item).value_or("");
       versions.Apply(item.FileName, item);
     }
   }

@@ -1,5 +1,6 @@
 #include "inventory/win32/uStartupCollector.h"
 
+#include "inventory/win32/uTolerantRead.h"
 #include "util/uText.h"
 #include "util/win32/uRegistry.h"
 
@@ -21,15 +22,16 @@ void TStartupCollection::Collect() {
 bool TStartupCollection::ReadRunKey(TRegRoot root, const std::string& path) {
   TRegKey key = OpenRegKey(root, path);
   if (!key) return false;
+  const std::string place = RegPlaceName(root, path);
   for (const std::string& name : RegValueNames(key.get())) {
-    // Read before the item is added: a value that fails is not collected.
-    std::string command = LowerCaseAscii(ReadRegString(key.get(), name));
     TUnitInfo& item = Add();
     item.Kind = ukStartup;
     item.Name = name;
-    item.FileName = std::move(command);
     item.RootKey = root;
     item.RegKey = path;
+    // A value that is not text keeps its item, without a command line and
+    // marked as not read; the walk goes on with the next value.
+    item.FileName = LowerCaseAscii(ReadStringOrSkip(key.get(), name, place, *this, item).value_or(""));
   }
   return true;
 }

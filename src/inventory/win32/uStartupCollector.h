@@ -7,11 +7,12 @@
 
 class TStartupCollection : public TCollector {
 public:
-  // Reads the four keys in their fixed order. A registry error (a value of a
-  // wrong type) ends the collection at once and reaches the caller; the items
-  // read before it stay.
+  // Reads the four keys in their fixed order.
   void Collect() override;
-  // Appends one item per value of root\path; false when the key cannot be opened.
+  // Appends one item per value of root\path; false when the key cannot be
+  // opened. A value that cannot be read as text (another type, no data) still
+  // gives its item, with an empty command line and ReadError set, and is noted
+  // in Skipped(); the values after it are read as usual.
   bool ReadRunKey(TRegRoot root, const std::string& path);
 };
 

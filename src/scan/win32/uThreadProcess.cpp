@@ -1,30 +1,49 @@
 #include "scan/win32/uThreadProcess.h"
 
+#include "util/uErrors.h"
+#include "util/win32/uCallbackGuard.h"
+#include "util/win32/uSystemError.h"
+
 namespace {
 
 constexpr char kSyncWindowClass[] = "NettlebaneScanSync";
 constexpr UINT kSyncMessage = WM_APP + 0x4E42;
 
+// A post fails when the owner's message queue is full (the system caps it at
+// ten thousand messages). The worker tries again a few times, the owner's
+// loop draining meanwhile, before it gives up on that one event.
+constexpr int kPostAttempts = 50;
+constexpr DWORD kPostRetryMs = 20;
+
+[[noreturn]] void FailCreation(const char* call) {
+  const DWORD error = GetLastError();
+  throw ENbError(std::string("Cannot start the scan: ") + call + " failed. " + SystemErrorText(error));
+}
+
+void RegisterSyncWindowClass(WNDPROC proc) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kSyncWindowClass;
+  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) FailCreation("RegisterClassExA");
+}
+
 }  // namespace
 
-TThreadProcess::TThreadProcess(const TScanCollectors& collectors, IScanRules& rules)
-    : run_(collectors, rules, bridge_, gate_),
+TThreadProcess::TThreadProcess(const TScanCollectors& collectors, IScanRules& rules, TSkippedPlaces known)
+    : run_(collectors, rules, bridge_, gate_, std::move(known)),
       callDone_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       abandoned_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-  static const bool registered = [] {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = SyncWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kSyncWindowClass;
-    return RegisterClassExA(&wc) != 0;
-  }();
-  (void)registered;
+  if (!callDone_ || !abandoned_) FailCreation("CreateEventA");
+  RegisterSyncWindowClass(SyncWindowProc);
   // A message-only window of the creating thread: what is posted to it runs there.
-  syncWindow_ = CreateWindowExA(0, kSyncWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(syncWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  syncWindow_.reset(CreateWindowExA(0, kSyncWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr));
+  if (!syncWindow_) FailCreation("CreateWindowExA");
+  SetWindowLongPtrA(syncWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   thread_.reset(CreateThread(nullptr, 0, &TThreadProcess::ThreadMain, this, CREATE_SUSPENDED, nullptr));
+  if (!thread_) FailCreation("CreateThread");
 }
 
 TThreadProcess::~TThreadProcess() {
@@ -40,8 +59,8 @@ TThreadProcess::~TThreadProcess() {
     ResumeThread(thread_.get());
     WaitForSingleObject(thread_.get(), INFINITE);
   }
-  SetWindowLongPtrA(syncWindow_, GWLP_USERDATA, 0);
-  DestroyWindow(syncWindow_);
+  // Posts still queued for the window find no object behind it and run nothing.
+  SetWindowLongPtrA(syncWindow_.get(), GWLP_USERDATA, 0);
 }
 
 DWORD WINAPI TThreadProcess::ThreadMain(LPVOID self) {
@@ -55,8 +74,8 @@ DWORD WINAPI TThreadProcess::ThreadMain(LPVOID self) {
 
 void TThreadProcess::Resume() {
   if (!started_) {
+    if (ResumeThread(thread_.get()) == static_cast<DWORD>(-1)) FailCreation("ResumeThread");
     started_ = true;
-    ResumeThread(thread_.get());
     return;
   }
   gate_.Resume();
@@ -77,7 +96,13 @@ bool TThreadProcess::Finished() const {
 void TThreadProcess::WaitFor() {
   if (!started_) return;
   HANDLE thread = thread_.get();
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+  for (;;) {
+    // MWMO_INPUTAVAILABLE: also wake for messages already in the queue that an
+    // earlier pass saw but left (the loop below stops at a quit message), or
+    // the worker's next event could wait there unseen for ever.
+    const DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // The thread has ended, or the wait itself failed: waiting on would spin.
+    if (result != WAIT_OBJECT_0 + 1) return;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -103,9 +128,15 @@ void TThreadProcess::Synchronize(const std::function<void()>& fn) {
     pendingCall_ = &fn;
     callError_ = nullptr;
   }
-  PostMessageA(syncWindow_, kSyncMessage, 0, 0);
+  bool posted = false;
+  for (int attempt = 0; attempt < kPostAttempts && !posted; ++attempt) {
+    if (attempt > 0 && WaitForSingleObject(abandoned_.get(), kPostRetryMs) != WAIT_TIMEOUT) break;
+    posted = PostMessageA(syncWindow_.get(), kSyncMessage, 0, 0) != FALSE;
+  }
+  // Ends when the owner ran the call or stopped handling events; a failed
+  // wait ends it too, as if abandoned, rather than leaving the worker stuck.
   HANDLE handles[] = {callDone_.get(), abandoned_.get()};
-  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  if (posted) WaitForMultipleObjects(2, handles, FALSE, INFINITE);
   std::exception_ptr error;
   {
     std::lock_guard lock(callMutex_);
@@ -113,6 +144,8 @@ void TThreadProcess::Synchronize(const std::function<void()>& fn) {
     error = std::exchange(callError_, nullptr);
   }
   if (error) std::rethrow_exception(error);
+  // The event could not be handed over: the run treats it as a failed step.
+  if (!posted) throw ENbError("The scan could not reach the window: " + SystemErrorText(GetLastError()));
 }
 
 void TThreadProcess::RunPendingCall() {
@@ -136,13 +169,14 @@ void TThreadProcess::RunPendingCall() {
 }
 
 LRESULT CALLBACK TThreadProcess::SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kSyncMessage) {
+  return GuardCallback(LRESULT{0}, [&]() -> LRESULT {
+    if (message != kSyncMessage) return DefWindowProcA(window, message, wParam, lParam);
+    // The handler's own errors go back to the worker inside RunPendingCall.
     if (auto* process = reinterpret_cast<TThreadProcess*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
       process->RunPendingCall();
     }
     return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
+  });
 }
 
 void TThreadProcess::TBridge::OnSectionProgress(const std::string& text, std::int32_t currentIndex,

@@ -15,7 +15,10 @@
 
 class TThreadProcess {
 public:
-  TThreadProcess(const TScanCollectors& collectors, IScanRules& rules);
+  // `known`: places already known to be unreadable (databases that did not
+  // load); they head the run's skipped places. Raises ENbError when the
+  // thread or what it needs to reach this thread cannot be created.
+  TThreadProcess(const TScanCollectors& collectors, IScanRules& rules, TSkippedPlaces known = {});
   // Waits for the run routine to return (abandoning the events first if it has not).
   ~TThreadProcess();
   TThreadProcess(const TThreadProcess&) = delete;
@@ -42,6 +45,9 @@ public:
   std::int32_t Position() const noexcept { return run_.Position; }
   std::int32_t CurrentIndex() const noexcept { return run_.CurrentIndex; }
   const std::string& StatusText() const noexcept { return run_.StatusText; }
+  // Every place the run could not read; complete when the finish event is
+  // raised (read it there or once Finished).
+  const TSkippedPlaces& Skipped() const noexcept { return run_.Skipped(); }
 
   // True once the run routine has returned.
   bool Finished() const;
@@ -73,7 +79,7 @@ private:
   TScanGate gate_;
   TBridge bridge_{*this};
   TScanRun run_;
-  HWND syncWindow_ = nullptr;
+  TWindowHandle syncWindow_;
   TKernelHandle thread_;
   TKernelHandle callDone_;   // auto-reset: the owner ran the pending call
   TKernelHandle abandoned_;  // manual-reset: the owner handles no more events

@@ -24,7 +24,7 @@ public:
   }
 
   T get() const noexcept { return handle_; }
-  bool valid() const noexcept { return handle_ != Traits::Invalid(); }
+  bool valid() const noexcept { return !(handle_ == Traits::Invalid()); }
   explicit operator bool() const noexcept { return valid(); }
 
   void reset(T handle = Traits::Invalid()) noexcept {
@@ -92,6 +92,15 @@ struct ImageList {
   static HIMAGELIST Invalid() noexcept { return nullptr; }
   static void Close(HIMAGELIST h) noexcept { ImageList_Destroy(h); }
 };
+// Destroyed on the thread that created it, as the system requires.
+struct Window {
+  static HWND Invalid() noexcept { return nullptr; }
+  static void Close(HWND h) noexcept { DestroyWindow(h); }
+};
+struct Menu {
+  static HMENU Invalid() noexcept { return nullptr; }
+  static void Close(HMENU h) noexcept { DestroyMenu(h); }
+};
 struct CertStore {
   static HCERTSTORE Invalid() noexcept { return nullptr; }
   static void Close(HCERTSTORE h) noexcept { CertCloseStore(h, 0); }
@@ -105,10 +114,33 @@ struct CertContext {
   static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
 };
 
-// Memory the system allocated for the caller with LocalAlloc (data protection output).
+// Memory the system allocated for the caller with LocalAlloc (FormatMessage, data
+// protection output).
 struct LocalMemory {
   static HLOCAL Invalid() noexcept { return nullptr; }
   static void Close(HLOCAL h) noexcept { LocalFree(h); }
+};
+// A window's DC from GetDC: released to the window it came from.
+struct TWindowDCPair {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  bool operator==(const TWindowDCPair& other) const noexcept { return window == other.window && dc == other.dc; }
+};
+struct WindowDC {
+  static TWindowDCPair Invalid() noexcept { return {}; }
+  static void Close(TWindowDCPair h) noexcept { ReleaseDC(h.window, h.dc); }
+};
+// A paint DC from BeginPaint: ended with the paint structure it was begun with.
+struct TPaintDCPair {
+  HWND window = nullptr;
+  PAINTSTRUCT* paint = nullptr;
+  bool operator==(const TPaintDCPair& other) const noexcept {
+    return window == other.window && paint == other.paint;
+  }
+};
+struct PaintDC {
+  static TPaintDCPair Invalid() noexcept { return {}; }
+  static void Close(TPaintDCPair h) noexcept { EndPaint(h.window, h.paint); }
 };
 
 }  // namespace handle_traits
@@ -127,10 +159,24 @@ using TBitmapHandle = TUniqueHandle<HBITMAP, handle_traits::Gdi<HBITMAP>>;
 using TIconHandle = TUniqueHandle<HICON, handle_traits::Icon>;
 using TMemoryDC = TUniqueHandle<HDC, handle_traits::MemoryDC>;
 using TImageListHandle = TUniqueHandle<HIMAGELIST, handle_traits::ImageList>;
+using TWindowHandle = TUniqueHandle<HWND, handle_traits::Window>;
+using TMenuHandle = TUniqueHandle<HMENU, handle_traits::Menu>;
 using TLocalMemory = TUniqueHandle<HLOCAL, handle_traits::LocalMemory>;
+using TWindowDC = TUniqueHandle<handle_traits::TWindowDCPair, handle_traits::WindowDC>;
+using TPaintDC = TUniqueHandle<handle_traits::TPaintDCPair, handle_traits::PaintDC>;
 using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
 using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
 using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;
+
+// The screen's or a window's DC, released when the owner goes.
+inline TWindowDC GetWindowDCOwner(HWND window) noexcept {
+  HDC dc = GetDC(window);
+  return dc ? TWindowDC({window, dc}) : TWindowDC();
+}
+// BeginPaint for the owner's lifetime; `paint` must outlive it.
+inline TPaintDC BeginPaintOwner(HWND window, PAINTSTRUCT& paint) noexcept {
+  return BeginPaint(window, &paint) ? TPaintDC({window, &paint}) : TPaintDC();
+}
 
 // Selects a GDI object into a DC for the lifetime of this guard.
 class TSelectGuard {

@@ -1,5 +1,6 @@
 #include "util/win32/uSystemError.h"
 
+#include "util/win32/uHandles.h"
 #include "util/win32/uWideText.h"
 
 std::string SystemErrorText(DWORD error) {
@@ -7,8 +8,8 @@ std::string SystemErrorText(DWORD error) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
       0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const TLocalMemory owner(buffer);  // allocated by the system for us
   std::string text = length != 0 && buffer != nullptr ? WideToUtf8(std::wstring_view(buffer, length)) : std::string();
-  if (buffer != nullptr) LocalFree(buffer);  // allocated by the system for us
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "System error " + std::to_string(error);
   return text;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/win32/uCallbackGuard.h"
 #include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uForm.h"
@@ -11,6 +12,11 @@
 TApplication& Application() {
   static TApplication application;
   return application;
+}
+
+TApplication::TApplication() {
+  // Errors caught at the system's entry points reach the standard error box.
+  SetCallbackErrorHandler([this](const std::string& message) { ShowException(message); });
 }
 
 void TApplication::Initialize() {

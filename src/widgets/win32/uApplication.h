@@ -12,6 +12,7 @@ class TActionList;
 
 class TApplication {
 public:
+  TApplication();
   // Loads the common controls (version 6 through the manifest) once.
   void Initialize();
 

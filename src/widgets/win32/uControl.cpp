@@ -1,5 +1,6 @@
 #include "widgets/win32/uControl.h"
 
+#include "util/win32/uCallbackGuard.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
@@ -80,16 +81,9 @@ LRESULT CALLBACK TControl::SubclassProc(HWND window, UINT message, WPARAM wParam
 LRESULT TControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TControl* control = FromHandle(window);
   if (!control) return DefWindowProcW(window, message, wParam, lParam);
-  // Exceptions never unwind through the system's frames: an error no handler
-  // expected is shown in the application's error box here and the program goes on.
-  try {
-    return control->WndProc(message, wParam, lParam);
-  } catch (const std::exception& e) {
-    Application().ShowException(e.what());
-  } catch (...) {
-    Application().ShowException("Unknown error");
-  }
-  return 0;
+  // An error no handler expected is shown in the application's error box and
+  // the program goes on.
+  return GuardCallback(LRESULT{0}, [&] { return control->WndProc(message, wParam, lParam); });
 }
 
 LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -113,10 +107,11 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       if (!systemProc_) {
         PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
+        // Ended also when Paint raises: a paint left open would stop every later one.
+        TPaintDC painting = BeginPaintOwner(handle_, ps);
+        if (!painting) return 0;
         RECT client = ClientRect();
-        Paint(dc, client);
-        EndPaint(handle_, &ps);
+        Paint(ps.hdc, client);
         return 0;
       }
       break;

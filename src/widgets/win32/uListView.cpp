@@ -1,5 +1,6 @@
 #include "widgets/win32/uListView.h"
 
+#include "util/win32/uCallbackGuard.h"
 #include "util/win32/uWideText.h"
 
 namespace {
@@ -9,8 +10,11 @@ struct TSortContext {
 };
 
 int CALLBACK CompareData(LPARAM a, LPARAM b, LPARAM context) {
-  const auto* sort = reinterpret_cast<const TSortContext*>(context);
-  return (*sort->compare)(reinterpret_cast<void*>(a), reinterpret_cast<void*>(b));
+  // A comparison that fails counts the two rows as equal.
+  return GuardCallback(0, [&] {
+    const auto* sort = reinterpret_cast<const TSortContext*>(context);
+    return (*sort->compare)(reinterpret_cast<void*>(a), reinterpret_cast<void*>(b));
+  });
 }
 
 }  // namespace

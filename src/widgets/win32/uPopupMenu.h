@@ -11,7 +11,6 @@
 class TPopupMenu {
 public:
   TPopupMenu();
-  ~TPopupMenu();
   TPopupMenu(const TPopupMenu&) = delete;
   TPopupMenu& operator=(const TPopupMenu&) = delete;
 
@@ -21,11 +20,12 @@ public:
   // Shows the menu at a screen point for owner and runs the chosen action.
   void Popup(HWND owner, POINT at);
 
-  HMENU Handle() const noexcept { return menu_; }
+  HMENU Handle() const noexcept { return menu_.get(); }
   // The menu's state as it would open now: captions and enabled flags refreshed.
   void Refresh();
 
 private:
-  HMENU menu_ = nullptr;
+  // A menu not attached to a window is not destroyed by the system.
+  TMenuHandle menu_;
   std::vector<TAction*> actions_;  // by command id - 1; null for separators
 };

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "widgets/win32/uApplication.h"
+#include "util/win32/uCallbackGuard.h"
 
 namespace {
 // Thread timers carry no user data: the id leads back to the object.
@@ -33,11 +33,9 @@ void TTimer::SetInterval(UINT intervalMs) {
 }
 
 void CALLBACK TTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  auto it = Timers().find(id);
-  if (it == Timers().end() || !it->second->OnTimer) return;
-  try {
+  GuardCallback([id] {
+    auto it = Timers().find(id);
+    if (it == Timers().end() || !it->second->OnTimer) return;
     it->second->OnTimer();
-  } catch (const std::exception& e) {
-    Application().ShowException(e.what());
-  }
+  });
 }

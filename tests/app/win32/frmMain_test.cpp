@@ -254,3 +254,20 @@ TEST_F(FormMainTest, LoadsTheFiveDatabasesByBareNameFromTheCurrentDirectory) {
   EXPECT_GT(StartupDB.Count(), 0);
   EXPECT_EQ(StartupDB.LoadStatus(), TContainerStatus::Ok);
 }
+
+// Started where no database lies: the scan runs, and its end says that the
+// databases did not load instead of passing for a clean result.
+TEST_F(FormMainTest, AScanWithoutItsDatabasesSaysSoAtTheEnd) {
+  Settings().ScanOnStartup = false;
+  Settings().AutoLog = false;  // no log file of this scan beside the test program
+  ShowAndSettle();
+  ASSERT_NE(StartupDB.LoadStatus(), TContainerStatus::Ok);  // this directory holds no database
+  form_->StartScan();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanDone; }, 60000));
+  EXPECT_EQ(form_->ProgressBarScan->Text().rfind("Scan completed - 5 databases did not load", 0), 0u)
+      << form_->ProgressBarScan->Text();
+  ASSERT_GE(form_->LastSkipped.size(), 5u);
+  EXPECT_EQ(form_->LastSkipped[0].Place, "dbase.nb1");
+  EXPECT_EQ(form_->LastSkipped[0].Message, "database file not found");
+  Application().ProcessMessagesUntil([this] { return !form_->ScanThread; }, 5000);
+}

@@ -157,6 +157,28 @@ TEST_F(ScanPageTest, ProgressHandlersSetCaptionAndRoundedPosition) {
   EXPECT_FALSE(form_->Scanning);
 }
 
+// The end of a scan says what could not be read, databases first.
+TEST_F(ScanPageTest, TheEndOfAScanSaysWhatCouldNotBeRead) {
+  const TSkippedPlace database{"dbase.nb1", "database file not found", true};
+  const TSkippedPlace value{"HKEY_LOCAL_MACHINE\\RunOnce", "Invalid data type for 'Blind'"};
+  struct Case {
+    TSkippedPlaces skipped;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {{}, "Scan completed"},
+      {{value}, "Scan completed - 1 place could not be read"},
+      {{value, value, value}, "Scan completed - 3 places could not be read"},
+      {{database}, "Scan completed - 1 database did not load"},
+      {{database, database, value}, "Scan completed - 2 databases did not load, 1 place could not be read"},
+  };
+  for (const Case& c : cases) {
+    form_->ThreadFinished(c.skipped);
+    EXPECT_EQ(form_->ProgressBarScan->Text(), c.caption);
+    EXPECT_EQ(form_->LastSkipped.size(), c.skipped.size());
+  }
+}
+
 TEST_F(ScanPageTest, RowColoursFollowTheStatus) {
   struct Case {
     int status;

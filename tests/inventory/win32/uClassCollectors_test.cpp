@@ -147,27 +147,55 @@ TEST_F(ClassCollectors, ActiveXReadItemFallsBackToTheInstallRecordOnlyWithoutSer
   }
 }
 
-TEST_F(ClassCollectors, ValuesOfAWrongTypeRaiseTheRegistryError) {
+// A value of a wrong type no longer stops the read: its field stays empty, the
+// item says what could not be read and where, the collector lists the place,
+// and every other value of the registration is still read.
+TEST_F(ClassCollectors, ValuesOfAWrongTypeAreSkippedAndNamed) {
   Registration(Id(1)).String("NoExplorer", "1");
   Registration(Id(2)).String("NoExplorer", "a text too long for a number");
+  Class(Id(2)).String("", "Registered with a text NoExplorer");
   Class(Id(3)).Dword("", 7);
+  ClassSub(Id(3), "InprocServer32").String("", ServerDll());
   Class(Id(4)).String("", "Numeric server");
   ClassSub(Id(4), "InprocServer32").Dword("", 7);
   Class(Id(5)).String("", "Numeric install path");
   ClassSub(Id(5), "InstalledVersion").Dword("Path", 7);
 
-  struct Case { std::function<bool(TUnitInfo&)> read; const char* error; };
+  const std::string classes = "HKEY_CLASSES_ROOT\\CLSID\\";
+  const std::string registrations = "HKEY_LOCAL_MACHINE\\" + kBHOList + "\\";
+  struct Case {
+    std::function<bool(TUnitInfo&)> read;
+    TCollector& collector;
+    std::string place, message, name, fileName;
+  };
   const Case cases[] = {
-      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(1), i); }, "Invalid data type for 'NoExplorer'"},
-      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(2), i); }, "Failed to get data for 'NoExplorer'"},
-      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(3), i); }, "Invalid data type for ''"},
-      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(3), i); }, "Invalid data type for ''"},
-      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(4), i); }, "Invalid data type for ''"},
-      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(5), i); }, "Invalid data type for 'Path'"},
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(1), i); }, BHOCollection(), registrations + Id(1),
+       "Invalid data type for 'NoExplorer'", "", ""},
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(2), i); }, BHOCollection(), registrations + Id(2),
+       "Failed to get data for 'NoExplorer'", "Registered with a text NoExplorer", ""},
+      {[](TUnitInfo& i) { return BHOCollection().ReadItem(Id(3), i); }, BHOCollection(), classes + Id(3),
+       "Invalid data type for ''", "", ServerDll()},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(3), i); }, ActiveXCollector(), classes + Id(3),
+       "Invalid data type for ''", "", ServerDll()},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(4), i); }, ActiveXCollector(),
+       classes + Id(4) + "\\InprocServer32", "Invalid data type for ''", "Numeric server", ""},
+      {[](TUnitInfo& i) { return ActiveXCollector().ReadItem(Id(5), i); }, ActiveXCollector(),
+       classes + Id(5) + "\\InstalledVersion", "Invalid data type for 'Path'", "Numeric install path", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
     TUnitInfo item;
-    EXPECT_EQ(RaisedBy([&] { c.read(item); }), c.error);
+    EXPECT_EQ(RaisedBy([&] { c.read(item); }), "(nothing raised)");
+    EXPECT_EQ(item.ReadError, c.message + " in " + c.place);
+    EXPECT_EQ(item.Name, c.name);
+    EXPECT_EQ(item.FileName, c.fileName);
+    EXPECT_FALSE(item.CLSID.empty());  // the class id still names the registration
+    if (&c.collector == &BHOCollection()) {
+      EXPECT_TRUE(item.LoadedByExplorer);  // the shell's reading is not known
+    }
+    ASSERT_FALSE(c.collector.Skipped().empty());
+    EXPECT_EQ(c.collector.Skipped().back().Place, c.place);
+    EXPECT_EQ(c.collector.Skipped().back().Message, c.message);
   }
 }
 
@@ -189,7 +217,7 @@ TEST_F(ClassCollectors, GetCLSIDListGivesTheSubkeysOrNothing) {
   EXPECT_EQ(list, std::vector<std::string>{Id(3)});
 }
 
-TEST_F(ClassCollectors, BHOCollectKeepsClasslessRegistrationsAndStopsAtABadValue) {
+TEST_F(ClassCollectors, BHOCollectKeepsClasslessRegistrationsAndGoesPastABadValue) {
   BHOCollection().Collect();
   EXPECT_EQ(BHOCollection().Count(), 0);  // no list key at all
 
@@ -206,20 +234,27 @@ TEST_F(ClassCollectors, BHOCollectKeepsClasslessRegistrationsAndStopsAtABadValue
     EXPECT_EQ(item.Name.empty(), item.CLSID.empty()) << i;
   }
 
+  EXPECT_TRUE(BHOCollection().Skipped().empty());
+
   Registration(Id(3)).String("NoExplorer", "1");
   Registration(Id(4));
-  const std::vector<std::string> order = RegSubKeyNames(OpenRegKey(kRegLocalMachine, kBHOList).get());
-  const auto bad = std::find(order.begin(), order.end(), Id(3)) - order.begin();
-  EXPECT_EQ(RaisedBy([] { BHOCollection().Collect(); }), "Invalid data type for 'NoExplorer'");
-  // What was read before the bad registration stays; it and the rest are not collected.
-  ASSERT_EQ(BHOCollection().Count(), bad);
-  for (int i = 0; i < bad; ++i) {
-    const std::string& id = order[static_cast<size_t>(i)];
-    EXPECT_EQ(BHOCollection().Items(i).CLSID, id == Id(1) ? "" : id);
+  Class(Id(4)).String("", "Fourth");
+  EXPECT_EQ(RaisedBy([] { BHOCollection().Collect(); }), "(nothing raised)");
+  // The bad registration is listed, marked, and the ones after it are read as usual.
+  ASSERT_EQ(BHOCollection().Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const TUnitInfo& item = BHOCollection().Items(i);
+    const bool bad = item.CLSID == Id(3);
+    EXPECT_EQ(item.ReadError.empty(), !bad) << item.CLSID;
+    if (item.CLSID == Id(4)) {
+      EXPECT_EQ(item.Name, "Fourth");
+    }
   }
+  ASSERT_EQ(BHOCollection().Skipped().size(), 1u);
+  EXPECT_EQ(BHOCollection().Skipped()[0].Message, "Invalid data type for 'NoExplorer'");
 }
 
-TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndStopsAtABadValue) {
+TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndGoesPastABadValue) {
   // Servers shared by several classes, as most are: each class gets the strings
   // of its own server, whichever class read the file first.
   Class(Id(1)).String("", "First");
@@ -245,8 +280,18 @@ TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndStopsAtABadValue) {
     EXPECT_EQ(item.Description, ours ? kServerDescription : "") << item.CLSID;
   }
 
+  EXPECT_TRUE(ActiveXCollector().Skipped().empty());
+
   ClassSub(Id(2), "InprocServer32").Dword("", 1);
-  EXPECT_EQ(RaisedBy([] { ActiveXCollector().Collect(); }), "Invalid data type for ''");
-  const auto bad = std::find(order.begin(), order.end(), Id(2)) - order.begin();
-  ASSERT_EQ(ActiveXCollector().Count(), bad);
+  EXPECT_EQ(RaisedBy([] { ActiveXCollector().Collect(); }), "(nothing raised)");
+  ASSERT_EQ(ActiveXCollector().Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TUnitInfo& item = ActiveXCollector().Items(i);
+    EXPECT_EQ(item.ReadError.empty(), item.CLSID != Id(2)) << item.CLSID;
+    if (item.CLSID == Id(5)) {
+      EXPECT_EQ(item.Company, kServerCompany);  // classes after it are read whole
+    }
+  }
+  ASSERT_EQ(ActiveXCollector().Skipped().size(), 1u);
+  EXPECT_EQ(ActiveXCollector().Skipped()[0].Place, "HKEY_CLASSES_ROOT\\CLSID\\" + Id(2) + "\\InprocServer32");
 }

@@ -84,25 +84,43 @@ TEST(StartupCollection, ReadRunKeyMakesOneStartupItemPerValue) {
   EXPECT_EQ(collection.Count(), 5);
 }
 
-TEST(StartupCollection, AValueOfAnotherTypeStopsTheReadWithTheRegistryError) {
+// A value that is not text (or too odd to read) is listed without a command
+// line and marked; the values around it are collected as usual.
+TEST(StartupCollection, AValueOfAnotherTypeIsSkippedAndNamed) {
   TTestKey key(HKEY_CURRENT_USER, kTestRoot + "\\Typed");
   key.SetString("First", "a.exe");
   key.SetDword("Bad", 1);
+  RegSetValueExA(key.get(), "Binary", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x01\x02"), 2);
+  key.SetString("Multi", "m.exe", REG_MULTI_SZ);
   key.SetString("Last", "c.exe");
-  const std::vector<std::string> order = RegValueNames(key.get());
-  const size_t bad = static_cast<size_t>(std::find(order.begin(), order.end(), "Bad") - order.begin());
-  ASSERT_LT(bad, order.size());
+  const std::string path = "\\" + kTestRoot + "\\Typed";
+  const std::string place = "HKEY_CURRENT_USER" + path;
 
   TStartupCollection collection;
-  try {
-    collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Typed");
-    ADD_FAILURE() << "no error";
-  } catch (const ENbError& e) {
-    EXPECT_STREQ(e.what(), "Invalid data type for 'Bad'");
+  ASSERT_TRUE(collection.ReadRunKey(kRegCurrentUser, path));
+  ASSERT_EQ(collection.Count(), 5);
+  struct Expected { const char* name; const char* fileName; const char* error; };
+  const Expected expected[] = {{"First", "a.exe", ""},
+                               {"Bad", "", "Invalid data type for 'Bad'"},
+                               {"Binary", "", "Invalid data type for 'Binary'"},
+                               {"Multi", "", "Invalid data type for 'Multi'"},
+                               {"Last", "c.exe", ""}};
+  std::vector<std::string> skipped;
+  for (const TSkippedPlace& p : collection.Skipped()) skipped.push_back(p.Place + ": " + p.Message);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const TUnitInfo* item = nullptr;
+    for (int i = 0; i < collection.Count(); ++i)
+      if (collection.Items(i).Name == e.name) item = &collection.Items(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->FileName, e.fileName);
+    EXPECT_EQ(item->RootKey, kRegCurrentUser);
+    EXPECT_EQ(item->RegKey, path);
+    const bool bad = *e.error != '\0';
+    EXPECT_EQ(item->ReadError, bad ? std::string(e.error) + " in " + place : "");
+    EXPECT_EQ(std::count(skipped.begin(), skipped.end(), place + ": " + e.error), bad ? 1 : 0);
   }
-  // Values enumerated before the bad one stay; it and everything after are not collected.
-  ASSERT_EQ(collection.Count(), static_cast<int>(bad));
-  for (size_t i = 0; i < bad; ++i) EXPECT_EQ(collection.Items(static_cast<int>(i)).Name, order[i]);
+  EXPECT_EQ(collection.Skipped().size(), 3u);
 }
 
 TEST(StartupCollection, CollectReadsTheFourKeysInOrder) {

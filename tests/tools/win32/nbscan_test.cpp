@@ -33,9 +33,12 @@ protected:
     }
     RemoveDirectoryA(dir_.c_str());
   }
+  // The startup records given, the other four databases loaded but empty.
   void WriteStartupDB(const std::string& records) {
     const TContainerBytes container = EncodeContainer(records, "46000");
     ASSERT_EQ(WriteStringToFile(dir_ + "dbase.nb1", container.bytes), TFileError::None);
+    for (const char* name : {"dbase.nb2", "dbase.nb3", "dbase.nb4", "dbase.nb5"})
+      ASSERT_EQ(WriteStringToFile(dir_ + name, EncodeContainer("", "46000").bytes), TFileError::None);
   }
   void AddRunValue(const std::string& data) {
     HKEY key = nullptr;
@@ -75,6 +78,24 @@ TEST_F(NbscanTest, NoThreatGivesExitStatusZeroAndATable) {
   EXPECT_EQ(result.out.rfind("Status", 0), 0u) << result.out;
   EXPECT_NE(result.out.find("Secure"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("c:\\nowhere\\good.exe"), std::string::npos) << result.out;
+}
+
+// Databases that did not load leave the scan without verdicts: never a silent
+// clean result. Each file is named on standard error and the exit status is 2.
+TEST_F(NbscanTest, DatabasesThatDidNotLoadAreNamedWithExitStatusTwo) {
+  ASSERT_EQ(WriteStringToFile(dir_ + "dbase.nb3", "not a database at all"), TFileError::None);
+  const TProcessResult result = Nbscan("--db-dir \"" + dir_ + "\"");
+  EXPECT_EQ(result.exitCode, 2u) << result.out;
+  struct Expected { const char* file; const char* message; };
+  const Expected expected[] = {{"dbase.nb1", "database file not found"},
+                               {"dbase.nb2", "database file not found"},
+                               {"dbase.nb3", "not a database file (damaged or foreign)"},
+                               {"dbase.nb4", "database file not found"},
+                               {"dbase.nb5", "database file not found"}};
+  for (const Expected& e : expected) {
+    const std::string line = "nbscan: " + dir_ + e.file + ": " + e.message;
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
 }
 
 TEST_F(NbscanTest, ErrorsGiveExitStatusTwoWithAMessage) {

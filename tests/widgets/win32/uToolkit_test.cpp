@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uApplication.h"
 #include "widgets/win32/uControl.h"
+#include "widgets/win32/uListView.h"
+#include "widgets/win32/uTimer.h"
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uListView.h"
 #include "widgets/win32/uPageControl.h"
@@ -81,6 +84,31 @@ TEST(Toolkit, AnUnexpectedErrorInAHandlerReachesTheErrorBoxAndTheProgramGoesOn) 
   box.OnMouseDown = [](int, int) { throw std::runtime_error("List index out of bounds (7)"); };
   SendMessageA(box.Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
   EXPECT_EQ(shown, "List index out of bounds (7)");
+  Application().OnException = nullptr;
+}
+
+// The list view's sort callback and the timer procedure are called by the
+// system too: an error in them reaches the error box, never the system's frames.
+TEST(Toolkit, ErrorsInSortAndTimerCallbacksReachTheErrorBox) {
+  std::vector<std::string> shown;
+  Application().OnException = [&](const std::string& message) { shown.push_back(message); };
+  TForm form("callbacks", 100, 100);
+  TListView list(&form);
+  int a = 1, b = 2;
+  list.AddRow({"a"}, 0, &a);
+  list.AddRow({"b"}, 0, &b);
+  list.Sort([](void*, void*) -> int { throw std::runtime_error("compare failed"); });
+  EXPECT_EQ(list.Count(), 2);
+  TTimer timer(10);
+  timer.OnTimer = [&timer] {
+    timer.SetEnabled(false);
+    throw std::runtime_error("timer failed");
+  };
+  timer.SetEnabled(true);
+  Application().ProcessMessagesUntil([&] { return !timer.Enabled(); }, 5000);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "compare failed");
+  EXPECT_EQ(shown.back(), "timer failed");
   Application().OnException = nullptr;
 }
 

@@ -1,0 +1,58 @@
+#include "scan/win32/uScanFactory.h"
+
+#include <iterator>
+
+#include "db/uActiveXDB.h"
+#include "db/uBHODB.h"
+#include "db/uIEButtonDB.h"
+#include "db/uServiceDB.h"
+#include "db/uStartupDB.h"
+#include "inventory/win32/uActiveXCollector.h"
+#include "inventory/win32/uBHOCollector.h"
+#include "inventory/win32/uServiceCollector.h"
+#include "inventory/win32/uStartupCollector.h"
+
+std::string DatabaseLoadMessage(TContainerStatus status) {
+  switch (status) {
+    case TContainerStatus::Ok: return {};
+    case TContainerStatus::Missing: return "database file not found";
+    case TContainerStatus::ReadFailed: return "database file could not be read";
+    case TContainerStatus::TempFailed: return "database could not be unpacked to the temporary folder";
+    case TContainerStatus::BadArchive: return "not a database file (damaged or foreign)";
+    case TContainerStatus::MissingEntry: return "database archive without its records or version";
+    case TContainerStatus::TooManyLines: return "database holds more lines than allowed";
+  }
+  return "database did not load";
+}
+
+TScanFactory::TScanFactory()
+    : rules_(TScanDatabases{StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system_) {}
+
+bool TScanFactory::LoadDatabases(const std::string& dir,
+                                 const std::function<void(const std::string& fileName)>& loading) {
+  std::string prefix = dir;
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+  TBaseDB* const databases[] = {&StartupDB, &BHODB, &ActiveXDB, &ServiceDB, &IEButtonDB};
+  static_assert(std::size(databases) == std::size(kDatabaseFileNames));
+  databaseProblems_.clear();
+  for (size_t i = 0; i < std::size(databases); ++i) {
+    const std::string fileName = prefix + kDatabaseFileNames[i];
+    if (loading) loading(fileName);
+    databases[i]->LoadFromFile(fileName);
+    const TContainerStatus status = databases[i]->LoadStatus();
+    if (status != TContainerStatus::Ok) databaseProblems_.push_back({fileName, DatabaseLoadMessage(status), true});
+  }
+  return databaseProblems_.empty();
+}
+
+TScanCollectors TScanFactory::Collectors() {
+  return {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()};
+}
+
+std::unique_ptr<TThreadProcess> TScanFactory::NewThread() {
+  return std::make_unique<TThreadProcess>(Collectors(), rules_, databaseProblems_);
+}
+
+std::unique_ptr<TScanRun> TScanFactory::NewRun(IScanEvents& events, TScanGate& gate) {
+  return std::make_unique<TScanRun>(Collectors(), rules_, events, gate, databaseProblems_);
+}
