@@ -14,6 +14,7 @@
 #include "scan/uScanState.h"
 #include "settings/uSettings.h"
 #include "support/uUpdateServer.h"
+#include "support/uUserSandbox.h"
 #include "update/uUpdateRules.h"
 #include "util/uUtils.h"
 #include "widgets/win32/uApplication.h"
@@ -79,6 +80,9 @@ protected:
     return text;
   }
 
+  // A fresh user: the window loads the settings, and other tests of this program
+  // store a last check time of their own.
+  TUserSandbox user_;
   std::string dir_;
   char previous_[MAX_PATH] = {};
   std::unique_ptr<TDataModuleMain> dataModule_;
