@@ -21,7 +21,7 @@ For tests it records and misbehaves on demand:
   --log FILE            appends each request's line and headers, as received, then
                         an empty line
   --port 0 --port-file FILE   takes a free port and writes its number to FILE
-  --fault PATH=SPEC     PATH without the leading "/" (updates.php, updates/a.db1, ...):
+  --fault PATH=WHAT     PATH without the leading "/" (updates.php, updates/a.db1, ...):
                           404, 500, any status    answer that status (STATUSxN: the
                                                   first N requests only)
                           redirect:N              N redirections before the answer
@@ -107,11 +107,11 @@ def announcement(version, release_date, url):
 class Faults:
     """The misbehaviours asked for, by path; counted ones run out."""
 
-    def __init__(self, specs):
+    def __init__(self, entries):
         self.lock = threading.Lock()
         self.table = {}
-        for spec in specs:
-            path, _, what = spec.partition("=")
+        for entry in entries:
+            path, _, what = entry.partition("=")
             self.table[path.lstrip("/")] = what
 
     def take(self, path):
