@@ -127,6 +127,10 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
   db_.ActiveX.FindItems(item.CLSID, candidates);
   PVirusItem record = candidates.empty() ? db_.IEButton.FindItem(item.CLSID) : candidates.front();
   if (!record) return true;
+  // The collector of a scan leaves the server's version strings to here: of
+  // thousands of classes only those with a record need them (the preference
+  // rule reads the company). Read again, they are the collector's own.
+  ApplyServerVersionStrings(system_, item.FileName, item);
   record = PreferMicrosoftRecord(record, candidates, item);
   item.Status = StatusFor(TScanSection::ActiveX, record->Verdict);
   if (item.FileName.empty()) return false;  // skipped: not listed, not counted
@@ -141,6 +145,8 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
 // when it has one, is still looked up and a threat record keeps it a threat;
 // anything else makes it Suspicious. Its comment says what could not be read.
 bool TScanRules::ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report) {
+  // Listed, so with its server's company as any listed class (see ScanActiveX).
+  if (section == TScanSection::ActiveX) ApplyServerVersionStrings(system_, item.FileName, item);
   PVirusItem record = nullptr;
   if (!item.CLSID.empty()) {
     if (section == TScanSection::BHO) {

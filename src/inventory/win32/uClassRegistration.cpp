@@ -1,28 +1,10 @@
 #include "inventory/win32/uClassRegistration.h"
 
 #include "inventory/win32/uTolerantRead.h"
-#include "util/win32/uFileVersion.h"
 #include "util/win32/uRegistry.h"
-#include "util/win32/uSystemDirs.h"
-
-void TServerVersionCache::Apply(const std::string& fileName, TUnitInfo& item) {
-  auto [entry, added] = files_.try_emplace(fileName);
-  TStrings& strings = entry->second;
-  if (added) {
-    // A registered path is often unexpanded (%SystemRoot%\...) or stale: only
-    // a file that exists as written is asked for version information.
-    TFileVersionStrings read;
-    strings.found = SystemFileExists(fileName) && ReadFileVersionStrings(fileName, read);
-    strings.company = std::move(read.CompanyName);
-    strings.description = std::move(read.FileDescription);
-  }
-  if (!strings.found) return;
-  item.Company = strings.company;
-  item.Description = strings.description;
-}
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
-                           TServerVersionCache& versions, TCollector& collector, TUnitInfo& item) {
+                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item) {
   TRegKey classKey = OpenRegSubKey(classes, id.c_str());
   if (!classKey) return false;
   const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id);
@@ -33,12 +15,12 @@ bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback 
     // record is the fallback for a missing key only.
     item.FileName =
         ReadStringOrSkip(server.get(), "", place + "\\InprocServer32", collector, item).value_or("");
-    versions.Apply(item.FileName, item);
+    if (serverFiles) ApplyServerVersionStrings(*serverFiles, item.FileName, item);
   } else if (fallback == TServerFallback::InstalledVersion) {
     if (TRegKey installed = OpenRegSubKey(classKey.get(), "InstalledVersion")) {
       item.FileName =
           ReadStringOrSkip(installed.get(), "Path", place + "\\InstalledVersion", collector, item).value_or("");
-      versions.Apply(item.FileName, item);
+      if (serverFiles) ApplyServerVersionStrings(*serverFiles, item.FileName, item);
     }
   }
   item.CLSID = id;

@@ -1,6 +1,8 @@
 #pragma once
 // Installed Win32 services (own-process and shared-process; no drivers): one
 // item per service that has an image path.
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +20,14 @@ struct TServiceSource {
 
 class TServiceCollection : public TCollector {
 public:
+  // The local machine's services, every one asked through one manager opened
+  // for the collection; no records when the manager cannot be opened.
   void Collect() override;
   // The same walk over another source.
   void CollectFrom(const TServiceSource& source);
 };
 
-// The local machine's manager, as Collect asks it.
-TServiceSource LocalServiceSource();
+// An open manager as a source (Collect's); the manager must outlive the source's use.
+TServiceSource ManagerServiceSource(SC_HANDLE manager);
 
 TServiceCollection& ServiceCollection();
