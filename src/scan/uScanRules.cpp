@@ -129,7 +129,8 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
   if (!record) return true;
   // The collector of a scan leaves the server's version strings to here: of
   // thousands of classes only those with a record need them (the preference
-  // rule reads the company). Read again, they are the collector's own.
+  // rule reads the company). Where the collector read them already, the same
+  // strings come again.
   ApplyServerVersionStrings(system_, item.FileName, item);
   record = PreferMicrosoftRecord(record, candidates, item);
   item.Status = StatusFor(TScanSection::ActiveX, record->Verdict);
