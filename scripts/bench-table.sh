@@ -65,11 +65,19 @@ for ((i = 0; i < reps; i++)); do
   "$bench" --peak=inflate >>"$out/peak-inflate.txt"
 done
 
+. "$root/scripts/wine-paths.sh"
 for p in demo large; do
   log "scan against bare walk, $p prefix ($scanRuns runs)"
-  WINEPREFIX=$root/build/benchprefix/$p "$root/scripts/wine-run.sh" "$root/build/win64/src/scanbench.exe" \
-    --runs "$scanRuns" >"$out/scan-$p.txt"
-  "$root/scripts/wine-prefix.sh" stop "$root/build/benchprefix/$p"
+  dir=$root/build/benchprefix/$p
+  # The prefix's server and Wine's own services are started and settled
+  # first: started by the benchmark itself, they would still be busy during
+  # its first runs and slow both sides alike, hiding the ratio.
+  WINEPREFIX=$dir "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  WINEPREFIX=$dir "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+  sleep 2
+  WINEPREFIX=$dir "$root/scripts/wine-run.sh" "$root/build/win64/src/scanbench.exe" --runs "$scanRuns" \
+    >"$out/scan-$p.txt"
+  "$root/scripts/wine-prefix.sh" stop "$dir"
 done
 
 python3 "$root/scripts/bench-table.py" "$out/lookup.json" "$out/peak-load.txt" "$out/peak-inflate.txt" \

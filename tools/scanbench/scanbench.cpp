@@ -85,8 +85,7 @@ void WalkClass(HKEY classes, const std::wstring& id, bool installRecord, TBuffer
   }
 }
 
-TWalkCounts BareWalk(TBuffers& b) {
-  TWalkCounts counts;
+void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
   static const struct {
     HKEY root;
     const wchar_t* path;
@@ -103,45 +102,60 @@ TWalkCounts BareWalk(TBuffers& b) {
       ++counts.runValues;
     }
   }
+}
 
+void WalkHelpers(TBuffers& b, TWalkCounts& counts) {
   TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
-  if (TRegKey helpers =
-          Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects")) {
-    ForEachSubKey(helpers.get(), b, [&](const std::wstring& id) {
-      ++counts.helpers;
-      if (TRegKey registration = Open(helpers.get(), id.c_str())) ReadValue(registration.get(), L"NoExplorer", b);
-      WalkClass(classes.get(), id, false, b);
-    });
-  }
-  if (classes) {
-    ForEachSubKey(classes.get(), b, [&](const std::wstring& id) {
-      ++counts.classes;
-      WalkClass(classes.get(), id, true, b);
-    });
-  }
+  TRegKey helpers =
+      Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects");
+  if (!helpers) return;
+  ForEachSubKey(helpers.get(), b, [&](const std::wstring& id) {
+    ++counts.helpers;
+    if (TRegKey registration = Open(helpers.get(), id.c_str())) ReadValue(registration.get(), L"NoExplorer", b);
+    WalkClass(classes.get(), id, false, b);
+  });
+}
 
+void WalkClasses(TBuffers& b, TWalkCounts& counts) {
+  TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
+  if (!classes) return;
+  ForEachSubKey(classes.get(), b, [&](const std::wstring& id) {
+    ++counts.classes;
+    WalkClass(classes.get(), id, true, b);
+  });
+}
+
+void WalkServices(TBuffers& b, TWalkCounts& counts) {
   TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (manager) {
-    DWORD needed = 0, returned = 0;
-    for (;;) {
-      const DWORD bytes = static_cast<DWORD>(b.services.size() * sizeof(ENUM_SERVICE_STATUSW));
-      DWORD resume = 0;
-      if (EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL, b.services.data(), bytes, &needed,
-                              &returned, &resume) ||
-          GetLastError() != ERROR_MORE_DATA) {
-        break;
-      }
-      // Grown once, on the untimed first walk, to hold every service.
-      b.services.resize(b.services.size() + needed / sizeof(ENUM_SERVICE_STATUSW) + 1);
+  if (!manager) return;
+  DWORD needed = 0, returned = 0;
+  for (;;) {
+    const DWORD bytes = static_cast<DWORD>(b.services.size() * sizeof(ENUM_SERVICE_STATUSW));
+    DWORD resume = 0;
+    if (EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL, b.services.data(), bytes, &needed,
+                            &returned, &resume) ||
+        GetLastError() != ERROR_MORE_DATA) {
+      break;
     }
-    for (DWORD i = 0; i < returned; ++i) {
-      ++counts.services;
-      TServiceHandle service(OpenServiceW(manager.get(), b.services[i].lpServiceName, SERVICE_ALL_ACCESS));
-      if (!service) continue;
-      QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(b.config), sizeof b.config,
-                          &needed);
-    }
+    // Grown once, on the untimed first walk, to hold every service.
+    b.services.resize(b.services.size() + needed / sizeof(ENUM_SERVICE_STATUSW) + 1);
   }
+  for (DWORD i = 0; i < returned; ++i) {
+    ++counts.services;
+    TServiceHandle service(OpenServiceW(manager.get(), b.services[i].lpServiceName, SERVICE_ALL_ACCESS));
+    if (!service) continue;
+    QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(b.config), sizeof b.config,
+                        &needed);
+  }
+}
+
+// The parts of the walk, in the order the scan's inventory visits them.
+using TWalkPart = void (*)(TBuffers&, TWalkCounts&);
+constexpr TWalkPart kWalkParts[] = {WalkHelpers, WalkServices, WalkClasses, WalkRunKeys};
+
+TWalkCounts BareWalk(TBuffers& b) {
+  TWalkCounts counts;
+  for (TWalkPart part : kWalkParts) part(b, counts);
   return counts;
 }
 
@@ -193,15 +207,23 @@ int main(int argc, char** argv) {
   PrintBenchTimes("bare walk", walks);
   PrintBenchRatio("scan/bare walk", scans, walks);
 
-  // Where the scan's time goes: each collector alone (outside a run, so with
-  // a file cache of its own), medians over a few runs.
-  std::vector<double> parts[4];
+  // Where the time goes: each collector alone (outside a run, so the class
+  // collectors read every server's version strings through a cache of their
+  // own) beside its part of the walk, medians over a few runs.
+  std::vector<double> parts[4], walkParts[4];
   TCollector* const collectors[] = {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()};
   for (int run = 0; run < std::min(runs, 5); ++run) {
-    for (int i = 0; i < 4; ++i) parts[i].push_back(BenchSeconds([&] { collectors[i]->Collect(); }));
+    for (int i = 0; i < 4; ++i) {
+      parts[i].push_back(BenchSeconds([&] { collectors[i]->Collect(); }));
+      TWalkCounts ignored;
+      walkParts[i].push_back(BenchSeconds([&] { kWalkParts[i](*buffers, ignored); }));
+    }
   }
-  std::printf("collectors alone (medians): BHO %.3f ms, services %.3f ms, ActiveX %.3f ms, startup %.3f ms\n",
-              BenchSpreadOf(parts[0]).median * 1e3, BenchSpreadOf(parts[1]).median * 1e3,
-              BenchSpreadOf(parts[2]).median * 1e3, BenchSpreadOf(parts[3]).median * 1e3);
+  const char* const names[] = {"BHO", "services", "ActiveX", "startup"};
+  std::printf("alone (medians, collector / its walk):");
+  for (int i = 0; i < 4; ++i) {
+    std::printf(" %s %.3f / %.3f ms%s", names[i], BenchSpreadOf(parts[i]).median * 1e3,
+                BenchSpreadOf(walkParts[i]).median * 1e3, i < 3 ? "," : "\n");
+  }
   return 0;
 }
