@@ -36,13 +36,14 @@ TServiceHandle OpenServiceManager(const std::string& machine, DWORD access);
 
 // Appends the name and the display name of every service of the type and state
 // masks, in the manager's order. False, with the lists untouched, when the
-// manager cannot be opened.
+// manager cannot be opened or refuses the enumeration.
 bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceState,
                   std::vector<std::string>& names, std::vector<std::string>& displayNames);
 // The same on a manager already open (opened with SC_MANAGER_ENUMERATE_SERVICE
 // at least). `initialBufferBytes` is the buffer the enumeration starts with:
 // kEnumServicesBufferBytes except in the test that proves the buffer grows.
-// False, with the lists untouched, when the enumeration fails.
+// False, with the lists untouched, when the enumeration fails. Still more
+// services at kMaxEnumServicesBufferBytes: those that fit are listed.
 bool EnumServices(SC_HANDLE manager, DWORD serviceType, DWORD serviceState, std::vector<std::string>& names,
                   std::vector<std::string>& displayNames, DWORD initialBufferBytes = kEnumServicesBufferBytes);
 
