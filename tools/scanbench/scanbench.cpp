@@ -24,6 +24,7 @@
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "inventory/win32/uSystemFileFacts.h"
 #include "scan/win32/uScanFactory.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
@@ -207,18 +208,26 @@ int main(int argc, char** argv) {
   PrintBenchTimes("bare walk", walks);
   PrintBenchRatio("scan/bare walk", scans, walks);
 
-  // Where the time goes: each collector alone (outside a run, so the class
-  // collectors read every server's version strings through a cache of their
-  // own) beside its part of the walk, medians over a few runs.
+  // Where the time goes: each collector alone, as in a run (the class
+  // collectors sharing one file cache, the ActiveX collector leaving server
+  // version strings to the verdicts), beside its part of the walk, medians
+  // over a few runs.
   std::vector<double> parts[4], walkParts[4];
   TCollector* const collectors[] = {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()};
-  for (int run = 0; run < std::min(runs, 5); ++run) {
+  TSystemFileFacts system;
+  TFileFactsCache files(system);
+  BHOCollection().ShareFileFacts(&files);
+  ActiveXCollector().ShareFileFacts(&files);
+  for (int run = 0; run < std::min(runs, 7); ++run) {
+    files.Clear();
     for (int i = 0; i < 4; ++i) {
       parts[i].push_back(BenchSeconds([&] { collectors[i]->Collect(); }));
       TWalkCounts ignored;
       walkParts[i].push_back(BenchSeconds([&] { kWalkParts[i](*buffers, ignored); }));
     }
   }
+  BHOCollection().ShareFileFacts(nullptr);
+  ActiveXCollector().ShareFileFacts(nullptr);
   const char* const names[] = {"BHO", "services", "ActiveX", "startup"};
   std::printf("alone (medians, collector / its walk):");
   for (int i = 0; i < 4; ++i) {
