@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
-#include "removal/uMalwareCollector.h"
-#include "settings/uSettings.h"
-#include "support/uRunProcess.h"
-#include "support/uTestPaths.h"
-#include "widgets/win32/uApplication.h"
+#include "support/uMainWindowTest.h"
+#include "util/win32/uHandles.h"
 
 namespace {
 
@@ -31,6 +26,9 @@ constexpr DWORD kMomentTimeoutMs = 30000;
 // machine that walk alone can take several seconds; the fault this guards
 // against left the process spinning for good.
 constexpr DWORD kProcessEndBoundMs = 30000;
+// Closed after its scan has ended, nothing is left to wait for: the process ends at once.
+constexpr DWORD kIdleProcessEndBoundMs = 5000;
+constexpr DWORD kWindowSearchMs = 10000;
 
 // Ends the process if it is not cancelled in time: a hung close would
 // otherwise hold the whole test run until its time limit.
@@ -56,39 +54,19 @@ private:
   TKernelHandle cancel_, thread_;
 };
 
-class CloseDuringScanTest : public ::testing::Test {
+class CloseDuringScanTest : public TMainWindowTest {
 protected:
   void SetUp() override {
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    Settings().AutoLog = false;  // no log files of these scans beside the test program
-    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
-    form_->ScanPage->OnThreatSound = [] {};
+    CreateMainWindow();
     Application().SetMainForm(form_.get());
-    form_->Show();
-    Application().ProcessMessages();
   }
   void TearDown() override {
-    form_.reset();
+    DestroyMainWindow();
     Application().SetMainForm(nullptr);
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-    MalwareCollector().Clear();
     MSG quit;
     PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // left by closing the main window
   }
   std::string Caption() const { return form_->ScanPage->ProgressBarScan->Text(); }
-
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
 };
 
 // The log files beside the program under test, by full path.
@@ -103,6 +81,72 @@ std::vector<std::string> LogFiles() {
   } while (FindNextFileA(find.get(), &found));
   return files;
 }
+
+// A visible top-level window of the process: its main window (no owner), or a
+// window that one owns (owned); null when there is none.
+HWND VisibleWindowOf(DWORD processId, bool owned) {
+  struct TFind {
+    DWORD pid;
+    bool owned;
+    HWND found;
+  } find{processId, owned, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<TFind*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != f->pid || !IsWindowVisible(w) || (GetWindow(w, GW_OWNER) != nullptr) != f->owned) return TRUE;
+        f->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+HWND WaitForWindowOf(DWORD processId, bool owned, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  HWND window = VisibleWindowOf(processId, owned);
+  while (!window && GetTickCount64() < deadline) {
+    Sleep(50);
+    window = VisibleWindowOf(processId, owned);
+  }
+  return window;
+}
+
+// The program started from the build folder: it scans at start-up (a fresh
+// user's settings); its log files are deleted at the end.
+class TProgramRun {
+public:
+  TProgramRun() : logsBefore_(LogFiles()) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string line = "\"" + BuildPath("src/Nettlebane.exe") + "\"";
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
+    process_.reset(info.hProcess);
+    thread_.reset(info.hThread);
+    id_ = info.dwProcessId;
+    WaitForInputIdle(process_.get(), kWindowSearchMs);
+  }
+  ~TProgramRun() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 9);
+      WaitForSingleObject(process_.get(), kWindowSearchMs);
+    }
+    // A stopped scan still writes its log (logging is on for a fresh user): not left behind.
+    for (const std::string& log : LogFiles())
+      if (std::find(logsBefore_.begin(), logsBefore_.end(), log) == logsBefore_.end()) DeleteFileA(log.c_str());
+  }
+  bool Started() const { return static_cast<bool>(process_); }
+  DWORD Id() const { return id_; }
+  // True when the process ended within the time.
+  bool Ends(DWORD timeoutMs) { return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0; }
+
+private:
+  std::vector<std::string> logsBefore_;
+  TKernelHandle process_, thread_;
+  DWORD id_ = 0;
+};
 
 struct TMoment {
   const char* name;
@@ -167,47 +211,33 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
 
 // The program itself: it scans at start-up (the timer fires half a second
 // after the window shows); its window closed before and during that scan, the
-// process ends within a bound. Later moments are covered in-process above: a
-// scan of the test prefix lists threats, and its end opens the modal
-// description window, which a close sent from outside does not end.
+// process ends within a bound.
 TEST(NettlebaneProcess, ClosedDuringItsStartUpScanItEnds) {
-  const std::string program = BuildPath("src/Nettlebane.exe");
   for (const DWORD delayMs : {200u, 700u, 1000u}) {
     SCOPED_TRACE("closed after " + std::to_string(delayMs) + " ms");
-    const std::vector<std::string> logsBefore = LogFiles();
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    std::string line = "\"" + program + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    TKernelHandle process(info.hProcess), thread(info.hThread);
-    WaitForInputIdle(process.get(), 10000);
-    // Its main window: the visible top-level window of that process.
-    HWND window = nullptr;
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (!window && GetTickCount64() < deadline) {
-      struct TFind { DWORD pid; HWND found; } find{info.dwProcessId, nullptr};
-      EnumWindows(
-          [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<TFind*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid != f->pid || !IsWindowVisible(w) || GetWindow(w, GW_OWNER)) return TRUE;
-            f->found = w;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&find));
-      window = find.found;
-      if (!window) Sleep(50);
-    }
+    TProgramRun program;
+    ASSERT_TRUE(program.Started());
+    const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
     ASSERT_NE(window, nullptr);
     Sleep(delayMs);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    const DWORD waited = WaitForSingleObject(process.get(), kProcessEndBoundMs);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 9);
-    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the program was still running";
-    // A stopped scan still writes its log (logging is on in a fresh prefix): not left behind.
-    for (const std::string& log : LogFiles())
-      if (std::find(logsBefore.begin(), logsBefore.end(), log) == logsBefore.end()) DeleteFileA(log.c_str());
+    EXPECT_TRUE(program.Ends(kProcessEndBoundMs)) << "the program was still running";
   }
+}
+
+// A scan of the prepared prefix lists threats, and its end opens the modal
+// description window on the first one. A close sent to the main window from
+// outside meanwhile (another program, the end of the session) ends the modal
+// window and the process, within a bound.
+TEST(NettlebaneProcess, ClosedWhileItsDescriptionWindowIsOpenItEnds) {
+  const TPreparedPrefix prefix;
+  TProgramRun program;
+  ASSERT_TRUE(program.Started());
+  const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
+  ASSERT_NE(window, nullptr);
+  const HWND description = WaitForWindowOf(program.Id(), true, kRealScanTimeoutMs);
+  ASSERT_NE(description, nullptr) << "no description window at the end of the scan";
+  EXPECT_FALSE(IsWindowEnabled(window));  // modal over it
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(program.Ends(kIdleProcessEndBoundMs)) << "the program was still running";
 }
