@@ -126,6 +126,7 @@ public:
     process_.reset(info.hProcess);
     thread_.reset(info.hThread);
     id_ = info.dwProcessId;
+    threadId_ = info.dwThreadId;
     WaitForInputIdle(process_.get(), kWindowSearchMs);
   }
   ~TProgramRun() {
@@ -139,6 +140,7 @@ public:
   }
   bool Started() const { return static_cast<bool>(process_); }
   DWORD Id() const { return id_; }
+  DWORD MainThreadId() const { return threadId_; }
   // True when the process ended within the time.
   bool Ends(DWORD timeoutMs) { return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0; }
 
@@ -146,6 +148,7 @@ private:
   std::vector<std::string> logsBefore_;
   TKernelHandle process_, thread_;
   DWORD id_ = 0;
+  DWORD threadId_ = 0;
 };
 
 struct TMoment {
@@ -226,18 +229,29 @@ TEST(NettlebaneProcess, ClosedDuringItsStartUpScanItEnds) {
 }
 
 // A scan of the prepared prefix lists threats, and its end opens the modal
-// description window on the first one. A close sent to the main window from
-// outside meanwhile (another program, the end of the session) ends the modal
-// window and the process, within a bound.
-TEST(NettlebaneProcess, ClosedWhileItsDescriptionWindowIsOpenItEnds) {
+// description window on the first one. Ended from outside meanwhile (a close
+// sent to the main window by another program, or a quit message to its thread),
+// the modal window ends and so does the process, within a bound.
+TEST(NettlebaneProcess, EndedWhileItsDescriptionWindowIsOpenItEnds) {
+  struct Way {
+    const char* name;
+    std::function<void(HWND window, DWORD thread)> end;
+  };
+  const Way ways[] = {
+      {"close sent to the main window", [](HWND window, DWORD) { PostMessageA(window, WM_CLOSE, 0, 0); }},
+      {"quit posted to its thread", [](HWND, DWORD thread) { PostThreadMessageA(thread, WM_QUIT, 0, 0); }},
+  };
   const TPreparedPrefix prefix;
-  TProgramRun program;
-  ASSERT_TRUE(program.Started());
-  const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
-  ASSERT_NE(window, nullptr);
-  const HWND description = WaitForWindowOf(program.Id(), true, kRealScanTimeoutMs);
-  ASSERT_NE(description, nullptr) << "no description window at the end of the scan";
-  EXPECT_FALSE(IsWindowEnabled(window));  // modal over it
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(program.Ends(kIdleProcessEndBoundMs)) << "the program was still running";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TProgramRun program;
+    ASSERT_TRUE(program.Started());
+    const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
+    ASSERT_NE(window, nullptr);
+    const HWND description = WaitForWindowOf(program.Id(), true, kRealScanTimeoutMs);
+    ASSERT_NE(description, nullptr) << "no description window at the end of the scan";
+    EXPECT_FALSE(IsWindowEnabled(window));  // modal over it
+    way.end(window, program.MainThreadId());
+    EXPECT_TRUE(program.Ends(kIdleProcessEndBoundMs)) << "the program was still running";
+  }
 }
