@@ -39,7 +39,8 @@ inline std::string ItemText(HWND list, int row, int column) {
 inline constexpr DWORD kRealScanTimeoutMs = 120000;
 
 inline constexpr char kPrefixRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr char kPrefixBhoKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
+inline constexpr char kPrefixBhoKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 
 struct TPrefixRunEntry {
   const char* name;

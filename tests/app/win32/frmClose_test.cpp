@@ -154,27 +154,27 @@ private:
 struct TMoment {
   const char* name;
   // Reached while the window handles messages after the scan started.
-  std::function<bool(TFormMain&)> reached;
+  std::function<bool(TScanPage&)> reached;
   // Done once the moment is reached, before the close.
-  std::function<void(TFormMain&)> then;
+  std::function<void(TScanPage&)> then;
 };
 
 }  // namespace
 
 TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
   const TMoment moments[] = {
-      {"at once, before the first event", [](TFormMain&) { return true; }, nullptr},
+      {"at once, before the first event", [](TScanPage&) { return true; }, nullptr},
       {"during the inventory",
-       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
       {"in a pause",
-       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Service Items..."; },
-       [](TFormMain& f) {
-         f.ScanPage->actPauseScan.Execute();
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "Scan Service Items..."; },
+       [](TScanPage& p) {
+         p.actPauseScan.Execute();
          Application().ProcessMessagesUntil([] { return false; }, 300);  // the worker settles in its pause
        }},
-      {"during the last section", [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Startup Items..."; },
-       nullptr},
-      {"right after the finish event, its release still queued", [](TFormMain& f) { return f.ScanPage->ScanDone; }, nullptr},
+      {"during the last section",
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "Scan Startup Items..."; }, nullptr},
+      {"right after the finish event, its release still queued", [](TScanPage& p) { return p.ScanDone; }, nullptr},
   };
   for (const TMoment& moment : moments) {
     SCOPED_TRACE(moment.name);
@@ -182,7 +182,7 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
     form_->ScanPage->actStartScan.Execute();  // the window's own StartScan and handlers
     ASSERT_TRUE(form_->ScanPage->ScanThread);
     // Checked after every message, so a moment is caught while it lasts.
-    bool reached = moment.reached(*form_);
+    bool reached = moment.reached(Page());
     const ULONGLONG deadline = GetTickCount64() + kMomentTimeoutMs;
     while (!reached && GetTickCount64() < deadline) {
       MSG msg;
@@ -192,10 +192,10 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
       }
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
-      reached = moment.reached(*form_);
+      reached = moment.reached(Page());
     }
     ASSERT_TRUE(reached) << "last caption: " << Caption();
-    if (moment.then) moment.then(*form_);
+    if (moment.then) moment.then(Page());
 
     TWatchdog watchdog;
     const ULONGLONG start = GetTickCount64();

@@ -242,7 +242,8 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   EXPECT_EQ(form_->ScanPage->pnlDescription->Height(), 114);
   const TUnitInfo* last = form_->ScanPage->RowItem(rows - 1);
   EXPECT_EQ(form_->ScanPage->lvMalware->Selected(), rows - 1);
-  EXPECT_EQ(form_->ScanPage->wbComments->Html(), MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
+  EXPECT_EQ(form_->ScanPage->wbComments->Html(),
+            MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
 
   // Sorting: a new column keeps the direction, the same column turns it round.
   struct Click {
