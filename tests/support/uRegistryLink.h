@@ -25,7 +25,8 @@ inline std::wstring CurrentUserNtPath() {
 }
 
 // Makes root\path a link key to `target` (a path as above); deletes the link
-// itself again (not what it leads to) when it goes. Volatile: a test that dies
+// itself again (not what it leads to) when it goes. The parent key must exist:
+// parents made on the way would be made as links too. Volatile: a test that dies
 // leaves nothing once the registry service restarts.
 class TLinkKey {
 public:
