@@ -21,13 +21,14 @@ struct TServiceSource {
 class TServiceCollection : public TCollector {
 public:
   // The local machine's services, every one asked through one manager opened
-  // for the collection; no records when the manager cannot be opened.
+  // for the collection; a manager that cannot be opened is noted as not read.
   void Collect() override;
   // The same walk over another source.
   void CollectFrom(const TServiceSource& source);
 };
 
-// An open manager as a source (Collect's); the manager must outlive the source's use.
+// An open manager as a source (Collect's); the manager must outlive the
+// source's use. A null manager lists nothing (Enumerate gives false).
 TServiceSource ManagerServiceSource(SC_HANDLE manager);
 
 TServiceCollection& ServiceCollection();
