@@ -272,11 +272,19 @@ TZipError InflateInto(std::span<const std::byte> input, std::span<char> out) {
   stream.avail_in = static_cast<uInt>(input.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&stream, Z_FINISH);
+  int rc = inflate(&stream, Z_FINISH);
   if (rc == Z_STREAM_END) return stream.total_out == out.size() ? TZipError::None : TZipError::SizeMismatch;
-  // Output full and the stream not at its end: it inflates beyond its size.
-  if ((rc == Z_OK || rc == Z_BUF_ERROR) && stream.avail_out == 0) return TZipError::SizeMismatch;
-  return TZipError::InflateFailed;  // corrupt, or the input ran out first
+  if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream.avail_out != 0) return TZipError::InflateFailed;  // corrupt, or input ran out
+  // The buffer is full and the stream has not ended: one byte of room more
+  // tells an entry that inflates beyond its size from one whose input ends
+  // too early, as growing the output would.
+  char beyond = 0;
+  stream.next_out = reinterpret_cast<Bytef*>(&beyond);
+  stream.avail_out = 1;
+  rc = inflate(&stream, Z_FINISH);
+  if (stream.avail_out == 0) return TZipError::SizeMismatch;
+  if (rc == Z_STREAM_END) return TZipError::None;
+  return TZipError::InflateFailed;
 }
 
 }  // namespace
