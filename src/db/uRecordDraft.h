@@ -113,9 +113,8 @@ std::size_t SplitRecordFields(char separator, std::string_view line, std::array<
   const char* const end = at + line.size();
   std::size_t count = 0;
   for (;;) {
-    // Fields are short: a plain loop beats a library call per field.
-    const char* cut = at;
-    while (cut != end && *cut != separator) ++cut;
+    const void* found = at == end ? nullptr : std::memchr(at, separator, static_cast<std::size_t>(end - at));
+    const char* const cut = found ? static_cast<const char*>(found) : end;
     const char* first = at;
     const char* last = cut;
     while (first != last && blank(*first)) ++first;
