@@ -19,6 +19,7 @@ LOAD_MAX_RATIO = 1.5        # load and first lookup / read and inflate
 PEAK_MAX_RATIO = 1.2        # peak memory of a load / of reading and inflating
 SCAN_MAX_RATIO = 1.5        # scan / bare walk
 MERGE_MAX_GROWTH = 1.5      # time per record at the larger size / at the smaller
+MERGE_UPDATE_RECORDS = 1000  # the update file of BM_Merge_StartupDatabase
 
 
 def spread(values):
@@ -110,9 +111,10 @@ def main():
     merges = sorted((int(n.split("/")[1]), v) for n, v in runs.items() if n.startswith("BM_Merge_StartupDatabase/"))
     if len(merges) >= 2:
         (small, small_runs), (large, large_runs) = merges[0], merges[-1]
-        def per_record(values):
-            return [1e6 / ips for _, ips in values if ips > 0]
-        ps, pl_ = per_record(small_runs), per_record(large_runs)
+        def per_record(values, records):
+            # Wall-clock time (a merge writes files), over the merged records.
+            return [t * 1e3 / (records + MERGE_UPDATE_RECORDS) for t, _ in values]
+        ps, pl_ = per_record(small_runs, small), per_record(large_runs, large)
         growth = statistics.median(pl_) / statistics.median(ps)
         row(f"merge: us per record at {large:,} against {small:,} records", f"linear (<= {MERGE_MAX_GROWTH:g}x)",
             side(f"{small:,}", ps, "us/record"), side(f"{large:,}", pl_, "us/record"), f"{growth:.2f}x",
