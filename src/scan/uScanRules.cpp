@@ -70,7 +70,7 @@ void TScanRules::ReadVersionInfo(const std::string& fileName, TUnitInfo& item) {
 
 void TScanRules::ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item) {
   item.Status = StatusFor(section, record->Verdict);
-  item.Description = record->Description;
+  item.Description = record->Description();
   // Startup items never keep their record.
   if (section != TScanSection::Startup) item.Signature = record;
 }
@@ -101,7 +101,7 @@ bool TScanRules::ScanService(TUnitInfo& item, const std::function<void()>& repor
   ApplyMatch(TScanSection::Services, record, item);
   item.FileName = NormalizeServicePath(item.FileName);
   ReadVersionInfo(item.FileName, item);
-  item.Description = record->Description;  // the file's comments do not stay
+  item.Description = record->Description();  // the file's comments do not stay
   report();
   return true;
 }
@@ -130,7 +130,7 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
   record = PreferMicrosoftRecord(record, candidates, item);
   item.Status = StatusFor(TScanSection::ActiveX, record->Verdict);
   if (item.FileName.empty()) return false;  // skipped: not listed, not counted
-  item.Description = record->Description;
+  item.Description = record->Description();
   item.Signature = record;
   report();
   return true;
@@ -206,7 +206,7 @@ bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& repor
     if (!parts.empty()) {
       const std::string& folder = parts.back();
       for (PVirusItem candidate : candidates) {
-        if (Contains(LowerCaseAscii(candidate->Description), folder)) {
+        if (Contains(LowerCaseAscii(candidate->Description()), folder)) {
           record = candidate;
           break;
         }
