@@ -307,7 +307,7 @@ TEST(ThreadProcess, ABoundedWaitEndsAtItsBoundAndHandlesEventsMeanwhile) {
       DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), worker.put(), SYNCHRONIZE,
                       FALSE, 0);
       SetEvent(entered.get());
-      if (c.held) WaitForSingleObject(release.get(), 60000);
+      WaitForSingleObject(release.get(), 60000);
     };
     std::vector<std::string> events;
     auto thread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
@@ -325,7 +325,8 @@ TEST(ThreadProcess, ABoundedWaitEndsAtItsBoundAndHandlesEventsMeanwhile) {
       Sleep(1);
     }
     ASSERT_EQ(WaitForSingleObject(entered.get(), 0), WAIT_OBJECT_0);
-    thread->Terminate();  // in or after its first collection: a run that is not held ends at once
+    thread->Terminate();  // inside its first collection
+    if (!c.held) SetEvent(release.get());  // let go now: the run ends at once
     const ULONGLONG start = GetTickCount64();
     const bool ended = thread->WaitFor(kBoundMs);
     const ULONGLONG took = GetTickCount64() - start;
