@@ -1,6 +1,6 @@
 #pragma once
 // The quarantine window: every entry of the quarantine folder with its state,
-// and Restore for the selected one.
+// Restore for the selected one and Delete, which removes an entry for good.
 #include <windows.h>
 
 #include <memory>
@@ -27,6 +27,7 @@ public:
   std::unique_ptr<TListView> lvEntries;
   std::unique_ptr<TPanel> pnlButtons;
   std::unique_ptr<TButton> btnRestore;
+  std::unique_ptr<TButton> btnDelete;
   std::unique_ptr<TButton> btnClose;
 
   // Re-reads the folder into the list.
@@ -36,6 +37,10 @@ public:
   // restored already.
   void RestoreSelected();
   std::function<void(const std::string& text)> OnError;
+  // Deletes the selected entry's folder after the user agreed (the question
+  // goes to OnConfirm when set, for tests; else to a confirmation box).
+  void DeleteSelected();
+  std::function<bool(const std::string& question)> OnConfirm;
 
   // Shows the window and runs its messages until it closes.
   void ShowModal();
@@ -46,6 +51,7 @@ protected:
 
 private:
   void UpdateButtons();
+  void ShowError(const std::string& text);
 
   HWND owner_;
   bool ownerDisabled_ = false;
