@@ -5,8 +5,7 @@
 # their desktop away. What Wine does: the shell that runs is its desktop
 # process (explorer.exe /desktop, started with the first window); it ends, and
 # StartExplorer's explorer.exe (no arguments) is Wine's file manager window,
-# listed as explorer.exe; Wine starts a new desktop process when a program
-# next needs the desktop.
+# listed as explorer.exe; after the test that one runs and no desktop process.
 #   tests/removal/shell_prefix_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=${1:?source folder}; build=${2:?win64 build folder}
