@@ -9,9 +9,17 @@
 #      only one at a time);
 #   5. every quarantine entry is restored (nbscan --restore);
 #   6. the keys are exported again and must equal the first export byte for
-#      byte, the files their first hashes.
+#      byte, the files their first hashes;
+#   7. in the prefix as restored, the scan page of the real main window removes
+#      a row with Remove and the rest with Remove All Threats, with the real
+#      routines (wintest_app's ScanPageRemoval.*), and its quarantine entries
+#      restored put everything back byte for byte again.
 #   tests/removal/threat_prefix_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# One display for the whole run: Wine's desktop process of the prefix starts
+# with the first program and keeps the display it found (the window test
+# needs one; started without, its main window was destroyed under it).
+[ -z "${DISPLAY:-}" ] && exec xvfb-run -a "$0" "$@"
 src=${1:?source folder}; build=${2:?win64 build folder}
 . "$src/scripts/wine-paths.sh"
 work=$(mktemp -d "$build/threat-prefix-test.XXXXXX")
@@ -83,21 +91,35 @@ grep -q '^Threat,Service,NbSampleSvc' "$work/scan-after.csv" || fail "the servic
   fail "the service key is gone"
 cmp "$work/before/$((${#keys[@]} - 1)).reg" "$work/service-after.reg" || fail "the service key changed"
 
-nbscan --quarantine-list >"$work/entries.txt"
-[ "$(wc -l <"$work/entries.txt")" -eq 4 ] || fail "not one entry per removal: $(cat "$work/entries.txt")"
-while IFS=$'\t' read -r id _; do
-  nbscan --restore "$id" >/dev/null || fail "nbscan --restore $id"
-done <"$work/entries.txt"
-
-export_keys "$work/after"
-for i in "${!keys[@]}"; do
-  cmp "$work/before/$i.reg" "$work/after/$i.reg" || {
-    diff <(iconv -f UTF-16LE -t UTF-8 "$work/before/$i.reg") <(iconv -f UTF-16LE -t UTF-8 "$work/after/$i.reg") >&2 || true
-    fail "${keys[$i]} is not back byte for byte"
-  }
-done
-list_files >"$work/after.files"
-cmp "$work/before.files" "$work/after.files" || fail "the files are not back: $(diff "$work/before.files" "$work/after.files")"
+restore_all() {  # quarantine folder (Windows path), entries expected
+  nbscan --quarantine-dir "$1" --quarantine-list >"$work/entries.txt"
+  [ "$(wc -l <"$work/entries.txt")" -eq "$2" ] || fail "not one entry per removal: $(cat "$work/entries.txt")"
+  while IFS=$'\t' read -r id _; do
+    nbscan --quarantine-dir "$1" --restore "$id" >/dev/null || fail "nbscan --restore $id"
+  done <"$work/entries.txt"
+}
+compare_with_before() {  # folder for the new export
+  export_keys "$1"
+  for i in "${!keys[@]}"; do
+    cmp "$work/before/$i.reg" "$1/$i.reg" || {
+      diff <(iconv -f UTF-16LE -t UTF-8 "$work/before/$i.reg") <(iconv -f UTF-16LE -t UTF-8 "$1/$i.reg") >&2 || true
+      fail "${keys[$i]} is not back byte for byte"
+    }
+  done
+  list_files >"$1.files"
+  cmp "$work/before.files" "$1.files" || fail "the files are not back: $(diff "$work/before.files" "$1.files")"
+}
+restore_all 'C:\NbQuarantine' 4
+compare_with_before "$work/after"
 nbscan --csv >"$work/scan-restored.csv" || true
 cmp <(sort "$work/scan-before.csv") <(sort "$work/scan-restored.csv") || fail "the restored prefix scans differently"
-echo "PASS: threats of every kind removed, the service left, everything restored byte for byte"
+echo "nbscan: threats of every kind removed, the service left, everything restored byte for byte"
+
+# The window's turn, in the prefix as restored. Its output goes through a file:
+# the shell it starts again would hold a pipe open.
+NB_THREAT_PREFIX=1 "$WINE64" "$build/tests/wintest_app.exe" --gtest_filter='ScanPageRemoval.*' \
+  </dev/null >"$work/window.txt" 2>&1 || true
+grep -q '\[  PASSED  \] 1 test' "$work/window.txt" || fail "the scan page's removal: $(cat "$work/window.txt")"
+restore_all 'C:\NbWindowQuarantine' 5
+compare_with_before "$work/after-window"
+echo "PASS: Remove and Remove All Threats of nbscan and of the scan page; every quarantine entry restored byte for byte"
