@@ -49,6 +49,12 @@ wine regsvr32 /s 'C:\NbThreats\hpkeeper.dll'
 wine regsvr32 /s 'C:\NbThreats\nbsample.dll'
 wine sc create NbSampleSvc binPath= 'C:\NbThreats\nbsamplesvc.exe' start= demand \
   DisplayName= 'Nettlebane sample service'
+# The registration tool's exit status does not say whether the server ran.
+for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\Browser Helper Objects\{5C1A2B3D-0000-4E11-9ABC-00AA00BB0001}' \
+           'HKCR\CLSID\{6E627465-7374-4E42-9C0D-3C0C5E4F1301}\InprocServer32' \
+           'HKLM\System\CurrentControlSet\Services\NbSampleSvc'; do
+  wine reg query "$key" || { echo "threat-prefix: $key was not made" >&2; exit 1; }
+done
 
 # The Run values and the ordinary helper objects in one registry import: one Wine start.
 run='Software\Microsoft\Windows\CurrentVersion\Run'
