@@ -109,8 +109,11 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       std::string& value = arg == "--restore"             ? options.restoreId
                            : arg == "--quarantine-delete" ? options.deleteId
                                                           : options.quarantineDir;
-      value = argv[++i];
-      value = DirectoryArgument(value);
+      value = DirectoryArgument(argv[++i]);
+      if (value.empty()) {  // an empty id would fall through to a scan
+        error = arg + " needs a value";
+        return false;
+      }
     } else if (arg == "--update") {
       options.update = true;
     } else if (arg == "--server") {
