@@ -3,6 +3,7 @@
 // Restore for the selected one and Delete, which removes an entry for good.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,19 +43,13 @@ public:
   void DeleteSelected();
   std::function<bool(const std::string& question)> OnConfirm;
 
-  // Shows the window and runs its messages until it closes.
-  void ShowModal();
-
 protected:
-  void FormClose() override;
   bool FormKeyDown(WORD key) override;
 
 private:
   void UpdateButtons();
   void ShowError(const std::string& text);
 
-  HWND owner_;
-  bool ownerDisabled_ = false;
   std::string dir_;
   std::vector<TQuarantineEntry> entries_;
 };
