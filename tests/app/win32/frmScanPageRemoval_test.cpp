@@ -50,7 +50,7 @@ protected:
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
     Settings().AutoLog = false;
-    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
+    form_->ScanPage->ShowDescription = [](const TUnitInfo&) { return IDCANCEL; };  // its result is not looked at
     form_->ScanPage->OnThreatSound = [] {};
     form_->Confirm = [this](const std::string& text) {
       questions_.push_back(text);
