@@ -5,6 +5,8 @@
 # SCREENSHOT_WAIT: seconds to let the window settle first (default 2).
 # SCREENSHOT_CLICK: "X Y" in window pixels to click once it has settled; several
 # clicks are separated by ";" ("X Y; X Y").
+# SCREENSHOT_KEYS: keys (xdotool names) typed into the focused window before the
+# clicks, e.g. "Escape" to close a window the program opened over its own.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/wine-paths.sh"
@@ -25,6 +27,10 @@ if [ -z "$window" ]; then
   exit 1
 fi
 sleep "${SCREENSHOT_WAIT:-2}"   # let the window finish painting (or its work)
+for key in ${SCREENSHOT_KEYS:-}; do
+  xdotool key "$key" || true
+  sleep 1
+done
 if [ -n "${SCREENSHOT_CLICK:-}" ]; then
   IFS=';' read -ra clicks <<<"$SCREENSHOT_CLICK"
   for click in "${clicks[@]}"; do

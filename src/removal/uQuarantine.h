@@ -17,6 +17,12 @@ inline constexpr std::uint8_t kQuarantineScrambleKey = 0xB3;
 // Largest manifest read back. Whole class keys with binary values fit many
 // times over; the cap keeps a damaged or planted file from exhausting memory.
 inline constexpr std::size_t kMaxManifestBytes = 64u * 1024u * 1024u;
+// Largest size of the whole quarantine folder (every entry, restored ones
+// included, until the user deletes them). The folder lies beside the program,
+// usually on the system disk: copies of server files must never fill it. A
+// server file is a few MB at most, so this holds hundreds of removals; a
+// removal whose copy would go beyond it is refused and the user told.
+inline constexpr std::uint64_t kMaxQuarantineBytes = 256u * 1024u * 1024u;
 // The manifest's name inside an entry's folder.
 inline constexpr char kManifestName[] = "manifest.txt";
 

@@ -1,5 +1,5 @@
 // nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]
-// nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]
+// nbscan --quarantine-list | --restore ID | --quarantine-delete ID  [--quarantine-dir DIR]
 // nbscan --update [--server URL] [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
@@ -52,7 +52,7 @@ constexpr int kExitError = 2;  // also: a scan that could not read everything, w
 
 constexpr char kUsage[] =
     "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]\n"
-    "       nbscan --quarantine-list | --restore ID  [--quarantine-dir DIR]\n"
+    "       nbscan --quarantine-list | --restore ID | --quarantine-delete ID  [--quarantine-dir DIR]\n"
     "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
     "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
     "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
@@ -61,6 +61,7 @@ constexpr char kUsage[] =
     "  --remove-threats      after the scan remove every threat, each quarantined first; one line per removal\n"
     "  --quarantine-list     print the quarantine's entries, one a line, id first (no scan)\n"
     "  --restore ID          put a quarantine entry back (no scan)\n"
+    "  --quarantine-delete ID  delete a quarantine entry for good (no scan)\n"
     "  --quarantine-dir DIR  the quarantine folder instead of quarantine\\ beside the program\n"
     "       nbscan --update [--server URL] [--db-dir DIR]\n"
     "  --update      update the signature databases instead of scanning (update files in\n"
@@ -74,6 +75,7 @@ struct TOptions {
   bool removeThreats = false;
   bool quarantineList = false;
   std::string restoreId;
+  std::string deleteId;
   std::string quarantineDir;
   bool json = false;
   std::string logDir;
@@ -99,14 +101,19 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       options.removeThreats = true;
     } else if (arg == "--quarantine-list") {
       options.quarantineList = true;
-    } else if (arg == "--restore" || arg == "--quarantine-dir") {
+    } else if (arg == "--restore" || arg == "--quarantine-delete" || arg == "--quarantine-dir") {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
         return false;
       }
-      std::string& value = arg == "--restore" ? options.restoreId : options.quarantineDir;
-      value = argv[++i];
-      value = DirectoryArgument(value);
+      std::string& value = arg == "--restore"             ? options.restoreId
+                           : arg == "--quarantine-delete" ? options.deleteId
+                                                          : options.quarantineDir;
+      value = DirectoryArgument(argv[++i]);
+      if (value.empty()) {  // an empty id would fall through to a scan
+        error = arg + " needs a value";
+        return false;
+      }
     } else if (arg == "--update") {
       options.update = true;
     } else if (arg == "--server") {
@@ -218,6 +225,7 @@ int main() {
   if (quarantineDir.back() != '\\' && quarantineDir.back() != '/') quarantineDir += '\\';
   if (options.quarantineList) return ListQuarantineEntries(quarantineDir);
   if (!options.restoreId.empty()) return RestoreQuarantineEntry(quarantineDir, options.restoreId);
+  if (!options.deleteId.empty()) return DeleteQuarantineEntry(quarantineDir, options.deleteId);
   const std::string dbDir = options.dbDir.empty() ? ProgramDir() : options.dbDir;
   if (!IsDirectory(dbDir)) {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());

@@ -62,3 +62,13 @@ int RestoreQuarantineEntry(const std::string& quarantineDir, const std::string& 
   std::printf("restored %s\n", id.c_str());
   return kExitOk;
 }
+
+int DeleteQuarantineEntry(const std::string& quarantineDir, const std::string& id) {
+  std::string error;
+  if (!DeleteQuarantine(quarantineDir, id, error)) {
+    std::fprintf(stderr, "nbscan: cannot delete %s: %s\n", id.c_str(), error.c_str());
+    return kExitError;
+  }
+  std::printf("deleted %s\n", id.c_str());
+  return kExitOk;
+}

@@ -15,3 +15,5 @@ bool RemoveThreats(TMalwareCollector& found, const std::string& quarantineDir);
 int ListQuarantineEntries(const std::string& quarantineDir);
 // --restore ID. Exit status.
 int RestoreQuarantineEntry(const std::string& quarantineDir, const std::string& id);
+// --quarantine-delete ID. Exit status.
+int DeleteQuarantineEntry(const std::string& quarantineDir, const std::string& id);

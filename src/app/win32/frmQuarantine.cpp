@@ -3,6 +3,7 @@
 #include "removal/win32/uQuarantineStore.h"
 #include "util/win32/uWideText.h"
 #include "widgets/win32/uApplication.h"
+#include "widgets/win32/uDialogs.h"
 #include "widgets/win32/uTheme.h"
 
 namespace {
@@ -30,8 +31,10 @@ TFormQuarantine::TFormQuarantine(HWND owner, std::string dir)
   lvEntries->OnSelectItem = [this](int, bool) { UpdateButtons(); };
   pnlButtons = std::make_unique<TPanel>(this);
   btnRestore = std::make_unique<TButton>(pnlButtons.get(), "&Restore");
+  btnDelete = std::make_unique<TButton>(pnlButtons.get(), "&Delete");
   btnClose = std::make_unique<TButton>(pnlButtons.get(), "&Close");
   btnRestore->OnClick = [this] { RestoreSelected(); };
+  btnDelete->OnClick = [this] { DeleteSelected(); };
   btnClose->OnClick = [this] { Close(); };
 
   const int listHeight = kQuarantineClientHeight - 3 * kBorder - kButtonHeight;
@@ -39,6 +42,7 @@ TFormQuarantine::TFormQuarantine(HWND owner, std::string dir)
   pnlButtons->SetBounds(0, listHeight + 2 * kBorder, kQuarantineClientWidth, kButtonHeight + kBorder);
   btnClose->SetBounds(kQuarantineClientWidth - kBorder - kButtonWidth, 0, kButtonWidth, kButtonHeight);
   btnRestore->SetBounds(kQuarantineClientWidth - 2 * (kBorder + kButtonWidth), 0, kButtonWidth, kButtonHeight);
+  btnDelete->SetBounds(kQuarantineClientWidth - 3 * (kBorder + kButtonWidth), 0, kButtonWidth, kButtonHeight);
   Refresh();
 }
 
@@ -61,6 +65,14 @@ void TFormQuarantine::UpdateButtons() {
   const int row = lvEntries->Selected();
   const auto* entry = row >= 0 ? static_cast<const TQuarantineEntry*>(lvEntries->Data(row)) : nullptr;
   btnRestore->SetEnabled(entry && !entry->Restored);
+  btnDelete->SetEnabled(entry != nullptr);
+}
+
+void TFormQuarantine::ShowError(const std::string& text) {
+  if (OnError)
+    OnError(text);
+  else
+    MessageBoxW(Handle(), Utf8ToWide(text).c_str(), L"Quarantine", MB_OK | MB_ICONERROR);
 }
 
 void TFormQuarantine::RestoreSelected() {
@@ -70,16 +82,26 @@ void TFormQuarantine::RestoreSelected() {
   if (!entry || entry->Restored) return;
   const std::string id = entry->Id;
   std::string error;
-  if (!RestoreQuarantine(dir_, id, error)) {
-    const std::string text = "Cannot restore " + id + ": " + error;
-    if (OnError)
-      OnError(text);
-    else
-      MessageBoxW(Handle(), Utf8ToWide(text).c_str(), L"Quarantine", MB_OK | MB_ICONERROR);
-  }
+  if (!RestoreQuarantine(dir_, id, error)) ShowError("Cannot restore " + id + ": " + error);
   Refresh();
   for (int i = 0; i < lvEntries->Count(); ++i)
     if (lvEntries->Text(i, qcId) == id) lvEntries->Select(i);
+}
+
+void TFormQuarantine::DeleteSelected() {
+  const int row = lvEntries->Selected();
+  if (row < 0) return;
+  const auto* entry = static_cast<const TQuarantineEntry*>(lvEntries->Data(row));
+  if (!entry) return;
+  const std::string id = entry->Id;
+  // Copied first: the question's box runs messages, and nothing here may rely on the list meanwhile.
+  const std::string question = "Do you really want to delete the quarantine entry of \"" + entry->Name +
+                               "\" for good? It can no longer be restored.";
+  const bool agreed = OnConfirm ? OnConfirm(question) : ConfirmBox(question) == IDYES;
+  if (!agreed) return;
+  std::string error;
+  if (!DeleteQuarantine(dir_, id, error)) ShowError("Cannot delete " + id + ": " + error);
+  Refresh();
 }
 
 bool TFormQuarantine::FormKeyDown(WORD key) {

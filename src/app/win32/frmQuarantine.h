@@ -1,6 +1,6 @@
 #pragma once
 // The quarantine window: every entry of the quarantine folder with its state,
-// and Restore for the selected one.
+// Restore for the selected one and Delete, which removes an entry for good.
 #include <windows.h>
 
 #include <functional>
@@ -28,6 +28,7 @@ public:
   std::unique_ptr<TListView> lvEntries;
   std::unique_ptr<TPanel> pnlButtons;
   std::unique_ptr<TButton> btnRestore;
+  std::unique_ptr<TButton> btnDelete;
   std::unique_ptr<TButton> btnClose;
 
   // Re-reads the folder into the list.
@@ -37,12 +38,17 @@ public:
   // restored already.
   void RestoreSelected();
   std::function<void(const std::string& text)> OnError;
+  // Deletes the selected entry's folder after the user agreed (the question
+  // goes to OnConfirm when set, for tests; else to a confirmation box).
+  void DeleteSelected();
+  std::function<bool(const std::string& question)> OnConfirm;
 
 protected:
   bool FormKeyDown(WORD key) override;
 
 private:
   void UpdateButtons();
+  void ShowError(const std::string& text);
 
   std::string dir_;
   std::vector<TQuarantineEntry> entries_;

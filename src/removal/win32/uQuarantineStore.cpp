@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
@@ -85,6 +86,8 @@ bool PutKey(const TSavedKey& saved, std::string& error) {
   return true;
 }
 
+std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes / (1024u * 1024u)) + " MB"; }
+
 void DeleteFolder(const std::string& folder) {
   std::error_code ignored;  // a leftover folder without a manifest is never listed
   std::filesystem::remove_all(PathOfText(folder), ignored);
@@ -94,8 +97,23 @@ void DeleteFolder(const std::string& folder) {
 
 std::string ProgramQuarantineDir() { return ProgramDir() + "quarantine\\"; }
 
-TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item)
-    : dir_(std::move(dir)) {
+std::uint64_t QuarantineSize(const std::string& dir) {
+  std::uint64_t total = 0;
+  std::error_code failed;
+  std::filesystem::recursive_directory_iterator it(PathOfText(dir), failed), end;
+  for (; !failed && it != end; it.increment(failed)) {
+    std::error_code unreadable;  // a file that vanished or cannot be asked counts as empty
+    if (it->is_regular_file(unreadable)) {
+      const std::uintmax_t size = it->file_size(unreadable);
+      if (!unreadable) total += size;
+    }
+  }
+  return total;
+}
+
+TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item,
+                                     std::uint64_t capBytes)
+    : dir_(std::move(dir)), capBytes_(capBytes) {
   entry_.When = Now("%04u-%02u-%02u %02u:%02u:%02u");
   entry_.Removal = std::move(removal);
   entry_.Name = item.Name;
@@ -105,6 +123,7 @@ TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const
     Fail("cannot create the quarantine folder " + dir_);
     return;
   }
+  usedBytes_ = QuarantineSize(dir_);
   const std::string stamp = Now("%04u%02u%02u-%02u%02u%02u");
   for (int n = 1; n <= kMaxIdAttempts; ++n) {
     const std::string id = stamp + "-" + std::to_string(n);
@@ -125,6 +144,15 @@ TQuarantineWriter::~TQuarantineWriter() {
 bool TQuarantineWriter::Fail(std::string text) {
   if (error_.empty()) error_ = std::move(text);
   return false;
+}
+
+bool TQuarantineWriter::Fits(std::uint64_t bytes) {
+  if (usedBytes_ <= capBytes_ && bytes <= capBytes_ - usedBytes_) {
+    usedBytes_ += bytes;
+    return true;
+  }
+  return Fail("the quarantine would exceed its limit of " + Megabytes(capBytes_) + " (it holds " +
+              Megabytes(usedBytes_) + "); delete entries no longer needed");
 }
 
 bool TQuarantineWriter::SaveKeyTree(TRegRoot root, const std::string& path) {
@@ -157,8 +185,14 @@ bool TQuarantineWriter::SaveValue(TRegRoot root, const std::string& path, const 
 bool TQuarantineWriter::SaveFile(const std::string& path) {
   if (folder_.empty()) return false;
   if (path.empty() || GetFileAttributesW(Utf8ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  // Asked before the file is read: a file beyond the cap is never loaded.
+  std::error_code unknown;
+  std::uintmax_t size = std::filesystem::file_size(PathOfText(path), unknown);
+  if (unknown) size = 0;
+  if (!Fits(size)) return false;
   const TReadFileResult read = ReadFileToString(path);
   if (!read.ok()) return Fail("cannot read the file " + path);
+  if (read.data.size() > size && !Fits(read.data.size() - size)) return false;  // it grew meanwhile
   const std::string stored = "file" + std::to_string(entry_.Files.size() + 1) + ".bin";
   if (WriteStringToFile(folder_ + stored, XorString(read.data, kQuarantineScrambleKey)) != TFileError::None)
     return Fail("cannot write " + folder_ + stored);
@@ -168,7 +202,11 @@ bool TQuarantineWriter::SaveFile(const std::string& path) {
 
 bool TQuarantineWriter::Commit() {
   if (folder_.empty() || !error_.empty()) return false;
-  if (WriteStringToFile(folder_ + kManifestName, FormatManifest(entry_)) != TFileError::None)
+  const std::string manifest = FormatManifest(entry_);
+  // A manifest too large to be read back would be a copy that can never be restored.
+  if (manifest.size() > kMaxManifestBytes) return Fail("the saved keys are too large to be kept");
+  if (!Fits(manifest.size())) return false;
+  if (WriteStringToFile(folder_ + kManifestName, manifest) != TFileError::None)
     return Fail("cannot write " + folder_ + kManifestName);
   committed_ = true;
   return true;
@@ -236,6 +274,21 @@ bool RestoreQuarantine(const std::string& dir, const std::string& id, std::strin
   entry->Restored = true;
   if (WriteStringToFile(folder + kManifestName, FormatManifest(*entry)) != TFileError::None) {
     error = "restored, but cannot mark " + folder + kManifestName;
+    return false;
+  }
+  return true;
+}
+
+bool DeleteQuarantine(const std::string& dir, const std::string& id, std::string& error) {
+  const std::string folder = dir + id + "\\";
+  if (!IsPlainName(id) || !FileExists(folder + kManifestName)) {
+    error = "no entry " + id;
+    return false;
+  }
+  std::error_code failed;
+  std::filesystem::remove_all(PathOfText(folder), failed);
+  if (failed) {
+    error = "cannot delete " + folder + ": " + failed.message();
     return false;
   }
   return true;

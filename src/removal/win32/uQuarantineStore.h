@@ -1,6 +1,7 @@
 #pragma once
 // The quarantine folder on disk: taking a copy of what a removal will destroy,
 // listing the entries and putting one back.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,17 @@
 // "quarantine\" beside the program.
 std::string ProgramQuarantineDir();
 
+// Bytes the quarantine folder holds now (every file below it).
+std::uint64_t QuarantineSize(const std::string& dir);
+
 // Builds one entry. Files are saved as they are added; the manifest is written
 // by Commit, and an entry dropped before it is deleted again, so a failed copy
-// leaves nothing behind.
+// leaves nothing behind. The folder with the new entry never holds more than
+// capBytes: a step that would go beyond fails and says so.
 class TQuarantineWriter {
 public:
-  TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item);
+  TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item,
+                    std::uint64_t capBytes = kMaxQuarantineBytes);
   ~TQuarantineWriter();
   TQuarantineWriter(const TQuarantineWriter&) = delete;
   TQuarantineWriter& operator=(const TQuarantineWriter&) = delete;
@@ -36,11 +42,15 @@ public:
 
 private:
   bool Fail(std::string text);
+  // Whether `bytes` more still fit under the cap; fails with the reason when not.
+  bool Fits(std::uint64_t bytes);
 
   std::string dir_;
   std::string folder_;  // the entry's folder, with a trailing backslash; empty when it could not be made
   TQuarantineEntry entry_;
   bool committed_ = false;
+  std::uint64_t capBytes_;
+  std::uint64_t usedBytes_ = 0;  // the folder before this entry, plus what this entry wrote
   std::string error_;
 };
 
@@ -52,3 +62,7 @@ std::vector<TQuarantineEntry> ListQuarantine(const std::string& dir, std::vector
 // content), then its keys and values, exactly; then marks it restored. False
 // with the reason when something could not be put back (what could, stays back).
 bool RestoreQuarantine(const std::string& dir, const std::string& id, std::string& error);
+
+// Deletes an entry's folder for good (restored or not). Only a folder holding
+// a manifest is an entry; anything else is refused with the reason.
+bool DeleteQuarantine(const std::string& dir, const std::string& id, std::string& error);

@@ -2,11 +2,14 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "inventory/win32/uService.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "util/uErrors.h"
+#include "util/uText.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uRegistry.h"
@@ -49,6 +52,9 @@ bool Guarded(std::string& outcome, F&& routine) {
 }
 
 constexpr char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services\\";
+// Where a browser helper object is hooked into the browser (and the shell),
+// one key per class id, below HKEY_LOCAL_MACHINE.
+constexpr char kHelperObjectsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 
 // Takes the quarantine copy a removal needs before it acts; true when there is
 // none to take or it was taken. On failure the outcome and the notice say why.
@@ -56,7 +62,7 @@ template <typename F>
 bool Quarantined(const TRemovalContext& context, const char* removal, const TUnitInfo& item, std::string& outcome,
                  F&& save) {
   if (context.QuarantineDir.empty()) return true;
-  TQuarantineWriter writer(context.QuarantineDir, removal, item);
+  TQuarantineWriter writer(context.QuarantineDir, removal, item, context.QuarantineCap);
   if (save(writer) && writer.Commit()) return true;
   outcome = "not removed: no quarantine copy (" + writer.Error() + ")";
   if (context.Notice)
@@ -65,17 +71,63 @@ bool Quarantined(const TRemovalContext& context, const char* removal, const TUni
   return false;
 }
 
-// A server's file and class key; for a helper object also the key that hooks it into the browser.
+// Keys of the class root's own structure: a ProgID or type library value
+// naming one of them is not a key of this server.
+constexpr const char* kClassRootStructure[] = {"CLSID", "TypeLib", "Interface", "AppID", "*", "Directory", "Folder"};
+
+bool IsClassRootStructure(const std::string& name) {
+  for (const char* reserved : kClassRootStructure)
+    if (LowerCaseAscii(name) == LowerCaseAscii(reserved)) return true;
+  return false;
+}
+
+// The default value of HKCR\path, or empty. A value of another type names no
+// key: the saving goes on without it, the class key itself is saved whole.
+std::string ClassRootDefault(const std::string& path) {
+  TRegKey key = OpenRegKey(kRegClassesRoot, path, KEY_READ);
+  if (!key) return {};
+  try {
+    return ReadRegString(key.get(), "");
+  } catch (const ENbError&) {
+    return {};
+  }
+}
+
+bool IsCompanionName(const std::string& name) { return IsOneKeyName(name) && !IsClassRootStructure(name); }
+
+// A server's file and class key with the keys its unregistration deletes
+// besides; for a helper object also the key that hooks it into the browser
+// (its own unregistration deletes that one too).
 bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
-  return writer.SaveFile(item.FileName) &&
-         (!IsOneKeyName(item.CLSID) || writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) &&
-         (item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey));
+  if (!writer.SaveFile(item.FileName)) return false;
+  if (IsOneKeyName(item.CLSID)) {
+    if (!writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) return false;
+    for (const std::string& key : ServerCompanionKeys(item.CLSID))
+      if (!writer.SaveKeyTree(kRegClassesRoot, key)) return false;
+    if (item.Kind == ukBHO && !writer.SaveKeyTree(kRegLocalMachine, kHelperObjectsKey + item.CLSID)) return false;
+  }
+  return item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey);
 }
 
 }  // namespace
 
 bool IsOneKeyName(const std::string& classId) {
   return !classId.empty() && classId.find('\\') == std::string::npos;
+}
+
+std::vector<std::string> ServerCompanionKeys(const std::string& classId) {
+  std::vector<std::string> keys;
+  if (!IsOneKeyName(classId)) return keys;
+  const std::string classKey = "CLSID\\" + classId;
+  for (const char* progIdKey : {"\\ProgID", "\\VersionIndependentProgID"}) {
+    const std::string progId = ClassRootDefault(classKey + progIdKey);
+    if (!IsCompanionName(progId)) continue;
+    if (LowerCaseAscii(ClassRootDefault(progId + "\\CLSID")) != LowerCaseAscii(classId)) continue;  // another class's
+    if (std::find(keys.begin(), keys.end(), progId) == keys.end()) keys.push_back(progId);
+  }
+  const std::string library = ClassRootDefault(classKey + "\\TypeLib");
+  if (IsOneKeyName(library)) keys.push_back("TypeLib\\" + library);
+  return keys;
 }
 
 bool UnregisterServer(const std::string& fileName) {

@@ -4,9 +4,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "inventory/uCollector.h"
+#include "removal/uQuarantine.h"
 
 class TMalwareCollector;
 
@@ -20,10 +23,12 @@ inline constexpr DWORD kUnregisterServerWaitMs = 30000;
 using TRemovalNotice = std::function<void(const std::string& text)>;
 
 // What a removal needs beside the item: where it keeps its quarantine copies
-// (empty: none is taken) and how it tells the user something.
+// (empty: none is taken), how it tells the user something, and how large the
+// quarantine folder may grow (lowered only by tests).
 struct TRemovalContext {
   std::string QuarantineDir;
   TRemovalNotice Notice;
+  std::uint64_t QuarantineCap = kMaxQuarantineBytes;
 };
 
 // What became of a server file.
@@ -32,6 +37,14 @@ enum class TFileDeletion { Deleted, AtRestart, Failed };
 // Whether a name read from the system names one registry key: not empty, no
 // backslash (which would reach a parent's or another key's subtree).
 bool IsOneKeyName(const std::string& name);
+
+// The keys below HKEY_CLASSES_ROOT that a server's own unregistration deletes
+// besides its class key, as the class key names them: its ProgID and
+// version-independent ProgID keys (only where such a key's CLSID names this
+// class back, so a hostile value never takes in a foreign key) and its type
+// library's key "TypeLib\<id>". Names that are not one key's name, or that
+// name a key of the class root's own structure, are left out.
+std::vector<std::string> ServerCompanionKeys(const std::string& classId);
 
 // Runs the registration tool hidden to unregister the server file and waits
 // for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.

@@ -87,23 +87,20 @@ bool IsSystemProcessId(DWORD id) {
   return false;
 }
 
-// Every identifier EnumProcesses reports: a buffer it fills completely may
-// have dropped some, so it is doubled and the call repeated.
-std::vector<DWORD> ProcessIds(const TPsapi& psapi) {
-  for (std::size_t count = kProcessIdsFirst; count <= kProcessIdsMax; count *= 2) {
+}  // namespace
+
+std::vector<std::uint32_t> ProcessIdentifiers(std::size_t firstCount) {
+  const TPsapi& psapi = Psapi();
+  if (!psapi.Bound()) return {};
+  for (std::size_t count = std::max<std::size_t>(firstCount, 1); count <= kProcessIdsMax; count *= 2) {
     std::vector<DWORD> ids(count);
     DWORD bytes = 0;
     const DWORD size = static_cast<DWORD>(count * sizeof(DWORD));
     if (!psapi.EnumProcesses(ids.data(), size, &bytes) || bytes < sizeof(DWORD)) return {};
-    if (bytes < size) {
-      ids.resize(bytes / sizeof(DWORD));
-      return ids;
-    }
+    if (bytes < size) return std::vector<std::uint32_t>(ids.begin(), ids.begin() + bytes / sizeof(DWORD));
   }
   return {};  // the cap was reached: a system call this broken lists nothing
 }
-
-}  // namespace
 
 void GetProcessList(std::vector<TProcessName>& list) {
   if (IsWindows9xFamily())
@@ -114,9 +111,7 @@ void GetProcessList(std::vector<TProcessName>& list) {
 
 void GetProcessListNT(std::vector<TProcessName>& list) {
   list.clear();
-  const TPsapi& psapi = Psapi();
-  if (!psapi.Bound()) return;
-  for (DWORD id : ProcessIds(psapi)) {
+  for (const std::uint32_t id : ProcessIdentifiers()) {
     if (IsSystemProcessId(id)) continue;
     std::string name = GetProcessName(id);
     if (!name.empty()) list.emplace_back(std::move(name), id);

@@ -22,6 +22,13 @@ inline constexpr std::size_t kProcessIdsFirst = 1025;
 // ends even against a system call that always fills the buffer.
 inline constexpr std::size_t kProcessIdsMax = std::size_t{1} << 22;
 
+// Every identifier EnumProcesses reports, in its order: the buffer starts with
+// room for firstCount identifiers and is doubled while the system fills it
+// completely (a full buffer may have dropped some). Empty when PSAPI is
+// missing or the call fails. firstCount is lowered only by tests, to make the
+// growth happen among a few processes.
+std::vector<std::uint32_t> ProcessIdentifiers(std::size_t firstCount = kProcessIdsFirst);
+
 // The process list of the running system, in the order the system reports it
 // (cleared first): the NT path everywhere but on the Windows 95 family.
 void GetProcessList(std::vector<TProcessName>& list);

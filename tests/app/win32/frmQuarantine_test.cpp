@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
 #include "util/uRegRoots.h"
 #include "util/uUtils.h"
@@ -86,6 +87,35 @@ TEST_F(QuarantineWindow, ListsNewestFirstAndRestoresTheSelectedEntry) {
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(form.lvEntries->Count(), 1) << "an entry without its manifest is no longer listed";
   EXPECT_FALSE(ValueThere("Second"));
+}
+
+TEST_F(QuarantineWindow, DeleteRemovesTheSelectedEntryOnlyWhenTheUserAgrees) {
+  Remove("First");
+  Remove("Second");
+  TFormQuarantine form(nullptr, dir_);
+  std::vector<std::string> errors, questions;
+  bool agree = false;
+  form.OnError = [&errors](const std::string& text) { errors.push_back(text); };
+  form.OnConfirm = [&](const std::string& question) {
+    questions.push_back(question);
+    return agree;
+  };
+  EXPECT_FALSE(form.btnDelete->Enabled()) << "nothing selected";
+  form.lvEntries->Select(1);  // "First"
+  ASSERT_TRUE(form.btnDelete->Enabled());
+  form.btnDelete->Click();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("\"First\""), std::string::npos) << questions[0];
+  EXPECT_EQ(form.lvEntries->Count(), 2) << "the user said no";
+
+  agree = true;
+  form.btnDelete->Click();
+  ASSERT_EQ(form.lvEntries->Count(), 1);
+  EXPECT_EQ(form.lvEntries->Text(0, qcName), "Second");
+  EXPECT_EQ(ListQuarantine(dir_).size(), 1u);
+  EXPECT_FALSE(ValueThere("First")) << "deleting an entry restores nothing";
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(form.btnDelete->Enabled()) << "the deleted entry's row is gone, nothing selected";
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST_F(ProcessControl, BothListsNameEveryCopyAndNoSystemIdentifier) {
   }
 }
 
+// A system with more than 1,025 processes is too expensive to make in a test:
+// the first buffer size is lowered instead, below the number of copies this
+// test starts, so the real enumeration must grow the buffer to list them.
+TEST_F(ProcessControl, TheIdentifierBufferGrowsUntilEveryProcessFits) {
+  for (const std::size_t first : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kProcessIdsFirst}) {
+    const std::vector<std::uint32_t> ids = ProcessIdentifiers(first);
+    EXPECT_GT(ids.size(), copies_.size()) << first;
+    for (const auto& copy : copies_)
+      EXPECT_NE(std::find(ids.begin(), ids.end(), copy->Id()), ids.end()) << "first " << first << ": " << copy->Path();
+  }
+}
+
 TEST_F(ProcessControl, NameAndImagePathOfACopy) {
   const TRunningCopy& copy = *copies_[2];
   EXPECT_EQ(LowerCaseAscii(GetProcessName(copy.Id())), "nbtarget.exe");

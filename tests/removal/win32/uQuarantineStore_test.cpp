@@ -15,6 +15,7 @@
 #include "removal/win32/uRemovalRoutines.h"
 #include "support/uTestPaths.h"
 #include "util/uRegRoots.h"
+#include "util/uText.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProcessRun.h"
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr char kServerClass[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1301}";
+// Every key the fixture server's registration writes below HKEY_CLASSES_ROOT.
+const std::vector<std::string> kServerKeys = {std::string("CLSID\\") + kServerClass, "NettlebaneTest.Server.1",
+                                              "NettlebaneTest.Server",
+                                              "TypeLib\\{6E627465-7374-4E42-9C0D-3C0C5E4F1302}"};
 
 std::string Unique(const std::string& tag) { return tag + "-" + std::to_string(GetCurrentProcessId()); }
 
@@ -169,9 +174,12 @@ TEST_F(Quarantine, AServerComesBackRegisteredWithItsFile) {
   ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
   const TReadFileResult original = ReadFileToString(server);
   ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
-  const std::string classKey = std::string("CLSID\\") + kServerClass;
-  const TDump registered = Dump(HKEY_CLASSES_ROOT, classKey);
-  ASSERT_FALSE(registered.empty());
+  // The class key, its ProgID keys and its type library's key: the unregistration deletes them all.
+  std::vector<TDump> registered;
+  for (const std::string& key : kServerKeys) {
+    registered.push_back(Dump(HKEY_CLASSES_ROOT, key));
+    ASSERT_FALSE(registered.back().empty()) << key;
+  }
 
   TUnitInfo item;
   item.Kind = ukActiveX;
@@ -180,7 +188,7 @@ TEST_F(Quarantine, AServerComesBackRegisteredWithItsFile) {
   std::string outcome;
   ASSERT_TRUE(RemoveActiveXItem(item, outcome, Context())) << outcome;
   EXPECT_FALSE(FileExists(server));
-  EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, classKey).empty());
+  for (const std::string& key : kServerKeys) EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, key).empty()) << key;
 
   const auto entries = ListQuarantine(dir_);
   ASSERT_EQ(entries.size(), 1u);
@@ -192,12 +200,143 @@ TEST_F(Quarantine, AServerComesBackRegisteredWithItsFile) {
   std::string error;
   ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
   EXPECT_EQ(ReadFileToString(server).data, original.data);
-  EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, classKey), registered);
+  for (std::size_t i = 0; i < kServerKeys.size(); ++i)
+    EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, kServerKeys[i]), registered[i]) << kServerKeys[i];
 
   // Removed again from the restored state: the server still unregisters itself.
   ASSERT_TRUE(RemoveActiveXItem(item, outcome, {}));
-  EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, classKey).empty());
+  for (const std::string& key : kServerKeys) EXPECT_TRUE(Dump(HKEY_CLASSES_ROOT, key).empty()) << key;
   EXPECT_FALSE(FileExists(server));
+}
+
+// A helper object's own unregistration also deletes the key that hooks it
+// into the browser: the copy holds it, the restore puts it back.
+TEST_F(Quarantine, AHelperObjectComesBackHookedIntoTheBrowser) {
+  const std::string server = TempPath(Unique("nbqhelper") + ".dll");
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbbhoserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
+  const std::string id = "{5C1A2B3D-0000-4E11-9ABC-00AA00BB0001}";
+  const std::string hook = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\" + id;
+  struct Place {
+    HKEY root;
+    std::string path;
+  };
+  const Place places[] = {{HKEY_LOCAL_MACHINE, hook}, {HKEY_CLASSES_ROOT, "CLSID\\" + id},
+                          {HKEY_CLASSES_ROOT, "NettlebaneTest.Helper.1"}};
+  std::vector<TDump> registered;
+  for (const Place& place : places) {
+    registered.push_back(Dump(place.root, place.path));
+    ASSERT_FALSE(registered.back().empty()) << place.path;
+  }
+  TUnitInfo item;
+  item.Kind = ukBHO;
+  item.CLSID = id;
+  item.FileName = server;
+  std::string outcome, error;
+  ASSERT_TRUE(RemoveBHOItem(item, outcome, Context())) << outcome;
+  for (const Place& place : places) EXPECT_TRUE(Dump(place.root, place.path).empty()) << place.path;
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  for (std::size_t i = 0; i < std::size(places); ++i)
+    EXPECT_EQ(Dump(places[i].root, places[i].path), registered[i]) << places[i].path;
+  ASSERT_TRUE(RemoveBHOItem(item, outcome, {}));  // leaves the prefix as it was
+}
+
+// What the class key names is read from the inspected system: only keys that
+// belong to the class are taken in.
+TEST_F(Quarantine, OnlyTheClassesOwnProgIdAndTypeLibraryKeysAreSaved) {
+  const std::string id = "{" + Unique("NbCompanionClass") + "}";
+  const std::string other = "{" + Unique("NbOtherClass") + "}";
+  const std::string base = "CLSID\\" + id;
+  const std::string mine = Unique("NbTest.Mine"), foreign = Unique("NbTest.Foreign");
+  SetValue(HKEY_CLASSES_ROOT, mine + "\\CLSID", L"", REG_SZ, Wide(Utf8ToWide(LowerCaseAscii(id))));  // case ignored
+  SetValue(HKEY_CLASSES_ROOT, foreign + "\\CLSID", L"", REG_SZ, Wide(Utf8ToWide(other)));
+  struct Case {
+    const char* what;
+    std::wstring progId, versionIndependent, typeLib;
+    DWORD progIdType;
+    std::vector<std::string> saved;
+  };
+  const std::string library = "TypeLib\\" + Unique("{NbLib}");
+  const std::vector<Case> cases = {
+      {"own ProgID, type library", Utf8ToWide(mine), L"", Utf8ToWide(Unique("{NbLib}")), REG_SZ, {mine, library}},
+      {"both ProgIDs the same key", Utf8ToWide(mine), Utf8ToWide(mine), L"", REG_SZ, {mine}},
+      {"another class's ProgID", Utf8ToWide(foreign), L"", L"", REG_SZ, {}},
+      {"a ProgID naming the class root's structure", L"CLSID", L"typelib", L"", REG_SZ, {}},
+      {"paths, not names", L"..\\" + Utf8ToWide(mine), L"", L"x\\..\\y", REG_SZ, {}},
+      {"a ProgID of another type", Utf8ToWide(mine), L"", L"", REG_BINARY, {}},
+      {"nothing named", L"", L"", L"", REG_SZ, {}},
+  };
+  for (const Case& c : cases) {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(base).c_str());
+    SetValue(HKEY_CLASSES_ROOT, base, L"", REG_SZ, Wide(L"Class"));
+    if (!c.progId.empty()) SetValue(HKEY_CLASSES_ROOT, base + "\\ProgID", L"", c.progIdType, Wide(c.progId));
+    if (!c.versionIndependent.empty())
+      SetValue(HKEY_CLASSES_ROOT, base + "\\VersionIndependentProgID", L"", REG_SZ, Wide(c.versionIndependent));
+    if (!c.typeLib.empty()) SetValue(HKEY_CLASSES_ROOT, base + "\\TypeLib", L"", REG_SZ, Wide(c.typeLib));
+    EXPECT_EQ(ServerCompanionKeys(id), c.saved) << c.what;
+  }
+  EXPECT_TRUE(ServerCompanionKeys("").empty());
+  EXPECT_TRUE(ServerCompanionKeys("CLSID\\" + id).empty());
+  for (const std::string& key : {base, mine, foreign}) RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
+}
+
+// The folder never grows beyond its cap (lowered here to a few kilobytes): a
+// removal whose copy would go beyond it does nothing and says why.
+TEST_F(Quarantine, ACopyBeyondTheCapIsRefusedAndNothingRemoved) {
+  TRemovalContext capped = Context();
+  capped.QuarantineCap = 5000;
+  struct Case {
+    const char* tag;
+    std::size_t size;
+    bool removed;
+  };
+  // The first fits; the second alone is over; the third alone would fit, but
+  // not beside the first copy and its manifest.
+  const Case cases[] = {{"small", 1000, true}, {"big", 6000, false}, {"medium", 3800, false}};
+  for (const Case& c : cases) {
+    const std::string file = TempPath(Unique(std::string("nbq-") + c.tag) + ".dll");
+    ASSERT_EQ(WriteStringToFile(file, std::string(c.size, 'x')), TFileError::None);
+    TUnitInfo item;
+    item.Kind = ukActiveX;
+    item.Name = c.tag;
+    item.FileName = file;
+    std::string outcome;
+    notices_.clear();
+    EXPECT_EQ(RemoveActiveXItem(item, outcome, capped), c.removed) << c.tag << ": " << outcome;
+    EXPECT_EQ(FileExists(file), !c.removed) << c.tag;
+    if (!c.removed) {
+      EXPECT_NE(outcome.find("exceed its limit"), std::string::npos) << outcome;
+      EXPECT_EQ(notices_.size(), 1u) << "the user is told";
+    }
+    EXPECT_LE(QuarantineSize(dir_), capped.QuarantineCap);
+    DeleteFileW(Utf8ToWide(file).c_str());
+  }
+  EXPECT_EQ(ListQuarantine(dir_).size(), 1u);
+}
+
+TEST_F(Quarantine, AnEntryIsDeletedForGoodAndOnlyAnEntry) {
+  const std::string run = "Software\\NettlebaneTests\\" + Unique("QDelete");
+  SetValue(HKEY_CURRENT_USER, run, L"Threat", REG_SZ, Wide(L"x.exe"));
+  TUnitInfo item;
+  item.Kind = ukStartup;
+  item.Name = "Threat";
+  item.RootKey = kRegCurrentUser;
+  item.RegKey = run;
+  std::string outcome, error;
+  ASSERT_TRUE(RemoveStartupItem(item, outcome, Context())) << outcome;
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  // A folder that is no entry (no manifest) is never deleted, nor anything outside.
+  CreateDirectoryW(Utf8ToWide(dir_ + "stray").c_str(), nullptr);
+  for (const char* id : {"", "..", "..\\x", "missing", "stray"}) EXPECT_FALSE(DeleteQuarantine(dir_, id, error)) << id;
+  EXPECT_NE(GetFileAttributesW(Utf8ToWide(dir_ + "stray").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(DeleteQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_TRUE(ListQuarantine(dir_).empty());
+  EXPECT_FALSE(RestoreQuarantine(dir_, entries[0].Id, error)) << "gone for good";
+  EXPECT_FALSE(DeleteQuarantine(dir_, entries[0].Id, error)) << "deleted already";
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
 }
 
 TEST_F(Quarantine, AServiceKeyComesBackWithItsConfiguration) {

@@ -23,6 +23,7 @@ namespace {
 
 // The class the fixture server registers (fixtures/nbcomserver.c).
 constexpr char kServerClass[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1301}";
+constexpr char kServerLibraryKey[] = "TypeLib\\{6E627465-7374-4E42-9C0D-3C0C5E4F1302}";
 // How long the tests wait for the manager to report a state change of the service.
 constexpr DWORD kStateChangeTimeoutMs = 10000;
 
@@ -152,8 +153,11 @@ TEST(RemovalRoutines, ServerIsUnregisteredThroughTheToolThenDeleted) {
     EXPECT_EQ(outcome, "removed, file deleted");
     EXPECT_FALSE(FileThere(server));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey)) << "the server's own unregistration ran before the deletion";
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "NettlebaneTest.Server.1"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kServerLibraryKey));
   }
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(classKey).c_str());
+  for (const char* key : {classKey.c_str(), "NettlebaneTest.Server.1", "NettlebaneTest.Server", kServerLibraryKey})
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
 }
 
 TEST(RemovalRoutines, AFileInUseIsDeletedAtRestartAndSaysSo) {

@@ -26,6 +26,7 @@ namespace {
 const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 // The class the fixture server registers (tests/removal/fixtures/nbcomserver.c).
 constexpr char kServerClass[] = "6E627465-7374-4E42-9C0D-3C0C5E4F1301";
+constexpr char kServerLibrary[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1302}";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,7 +51,9 @@ protected:
   }
   void TearDown() override {
     if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(valueName_).c_str());
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(std::string("CLSID\\{") + kServerClass + "}").c_str());
+    for (const std::string& key : {std::string("CLSID\\{") + kServerClass + "}", std::string("NettlebaneTest.Server.1"),
+                                   std::string("NettlebaneTest.Server"), std::string("TypeLib\\") + kServerLibrary})
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
     std::error_code ignored;
     std::filesystem::remove_all(PathOfText(dir_), ignored);
   }
@@ -116,6 +119,14 @@ TEST_F(NbscanRemoval, ThreatsAreRemovedQuarantinedListedAndRestored) {
   const TProcessResult again = Nbscan("--restore " + entries[0].substr(0, entries[0].find('\t')));
   EXPECT_EQ(again.exitCode, 2u) << "restored already: " << again.out;
   EXPECT_EQ(Nbscan("--restore ..\\x").exitCode, 2u);
+
+  const TProcessResult deleted = Nbscan("--quarantine-delete " + entries[0].substr(0, entries[0].find('\t')));
+  EXPECT_EQ(deleted.exitCode, 0u) << deleted.out;
+  const std::vector<std::string> left = Lines(Nbscan("--quarantine-list").out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].substr(0, left[0].find('\t')), entries[1].substr(0, entries[1].find('\t')));
+  for (const char* id : {"..\\x", "missing", ""}) EXPECT_EQ(Nbscan(std::string("--quarantine-delete \"") + id + "\"").exitCode, 2u) << id;
+  EXPECT_EQ(Lines(Nbscan("--quarantine-list").out).size(), 1u);
 }
 
 }  // namespace
