@@ -137,7 +137,12 @@ protected:
     DataModuleMain = nullptr;
     dataModule_.reset();
     MalwareCollector().Clear();
-    MalwareCollector().RemoveStartup = nullptr;
+    // The removal routines and process steps a test may have plugged in.
+    TMalwareCollector& engine = MalwareCollector();
+    for (TRemovalRoutine* routine :
+         {&engine.RemoveStartup, &engine.RemoveActiveX, &engine.RemoveBHO, &engine.RemoveService})
+      *routine = nullptr;
+    for (TProcessStep* step : {&engine.CloseBrowsers, &engine.CloseExplorer, &engine.StartExplorer}) *step = nullptr;
   }
 
   TScanPage& Page() { return *form_->ScanPage; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/win32/dmMain.h"
 #include "app/win32/frmQuarantine.h"
@@ -70,10 +71,19 @@ TScanPage::TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int to
                              kProgressBarHeight);
   ProgressBarScan->SetRange(0, 100);
   ProgressBarScan->SetText(kInitialProgressCaption);
+  // Made in their order on the strip, left to right, so Tab goes the same way.
+  btnPauseScan = std::make_unique<TButton>(pnlProgress.get(), actPauseScan.Caption());
+  btnRemove = std::make_unique<TButton>(pnlProgress.get(), actRemove.Caption());
   btnStartScan = std::make_unique<TButton>(pnlProgress.get(), actStartScan.Caption());
-  btnStartScan->SetBounds(kPageBorder * 2 + kProgressBarWidth, (kProgressStripHeight - kProgressBarHeight) / 2,
+  btnStartScan->SetBounds(kStartButtonLeft, (kProgressStripHeight - kProgressBarHeight) / 2,
                           kStartButtonWidth, kProgressBarHeight);
   btnStartScan->SetAction(actStartScan);
+  // Each button follows its action; the strip is laid out again after the
+  // button has taken the action's visibility.
+  for (auto [button, action] : {std::pair{btnPauseScan.get(), &actPauseScan}, std::pair{btnRemove.get(), &actRemove}}) {
+    button->SetAction(*action);
+    action->AddListener([this](const TAction&) { LayoutProgressStrip(); });
+  }
 
   lvMalware = std::make_unique<TListView>(&page);
   for (const TResultColumnDef& column : kResultColumns) lvMalware->AddColumn(column.caption, column.width);
@@ -171,6 +181,18 @@ void TScanPage::Layout() {
     listBottom = paneTop - kSplitterHeight;
   }
   lvMalware->SetBounds(left, top, width, listBottom - top);
+}
+
+void TScanPage::LayoutProgressStrip() {
+  const int top = (kProgressStripHeight - kProgressBarHeight) / 2;
+  int right = kStartButtonLeft - kPageBorder;  // where the next button to the left ends
+  for (TButton* button : {btnRemove.get(), btnPauseScan.get()}) {
+    if (!button->Visible()) continue;
+    button->SetBounds(right - kStripButtonWidth, top, kStripButtonWidth, kProgressBarHeight);
+    right -= kStripButtonWidth + kPageBorder;
+  }
+  ProgressBarScan->SetBounds(kPageBorder, top, std::clamp(right - kPageBorder, 0, kProgressBarWidth),
+                             kProgressBarHeight);
 }
 
 void TScanPage::UpdateScanActions() {

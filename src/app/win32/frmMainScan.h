@@ -33,6 +33,10 @@ inline constexpr int kPageBorder = 8;
 inline constexpr int kProgressBarWidth = 495;
 inline constexpr int kProgressBarHeight = 27;
 inline constexpr int kStartButtonWidth = 122;
+// Pause/Resume and Remove All Threats stand left of the start button, as wide
+// as it; the bar gives up room to whichever of them shows.
+inline constexpr int kStripButtonWidth = kStartButtonWidth;
+inline constexpr int kStartButtonLeft = kPageBorder * 2 + kProgressBarWidth;
 inline constexpr int kDescriptionPaneHeight = 114;
 inline constexpr int kSplitterHeight = 3;
 // The description pane dragged by its splitter: at least ten splitters high, at
@@ -77,6 +81,8 @@ public:
   std::unique_ptr<TPanel> pnlProgress;
   std::unique_ptr<TProgressBar> ProgressBarScan;
   std::unique_ptr<TButton> btnStartScan;
+  std::unique_ptr<TButton> btnPauseScan;  // shows while scanning
+  std::unique_ptr<TButton> btnRemove;     // shows after a scan that listed threats
   std::unique_ptr<TListView> lvMalware;  // each row's data is the collector's TUnitInfo
   std::unique_ptr<TPanel> pnlDescription;  // the selected item's description
   std::unique_ptr<TSplitter> Splitter1;
@@ -150,6 +156,10 @@ public:
 
 private:
   void Layout();
+  // Places the bar and the strip's buttons by which buttons show: the start
+  // button keeps its place, the others line up left of it, and the bar ends
+  // before the leftmost.
+  void LayoutProgressStrip();
   void UpdateScanActions();
   void actRemoveCurentExecute();
   void actShowExecute();

@@ -120,11 +120,14 @@ TEST_F(ScanPageRemoval, RemoveAndRemoveAllThreatsLeaveNoThreatOfTheirKinds) {
   EXPECT_FALSE(OpenRegKey(kRegLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\NbSampleSvc"));
   EXPECT_EQ(questions_.size(), 2u);
 
-  // Remove All Threats: every remaining threat of the startup, helper object
-  // and ActiveX kinds goes, and a new scan starts by itself.
+  // Remove All Threats, pressed on the strip: every remaining threat of the
+  // startup, helper object and ActiveX kinds goes, and a new scan starts by itself.
   Application().Idle();
   ASSERT_TRUE(form_->ScanPage->actRemove.Enabled());
-  form_->ScanPage->actRemove.Execute();
+  const HWND removeButton = form_->ScanPage->btnRemove->Handle();
+  ASSERT_TRUE(IsWindowVisible(removeButton) && IsWindowEnabled(removeButton));
+  SendMessageA(removeButton, BM_CLICK, 0, 0);
+  EXPECT_TRUE(form_->ScanPage->Scanning);
   ASSERT_TRUE(WaitForScanEnd());
   for (const std::string& row : Rows()) {
     for (const char* kind : {"Threat Startup ", "Threat BHO ", "Threat ActiveX "})

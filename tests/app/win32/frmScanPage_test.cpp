@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,48 @@ protected:
     for (int row = 0; row < RowCount(List()); ++row)
       if (ItemText(List(), row, 0) == name) return row;
     return -1;
+  }
+
+  static void Click(const TButton& button) { SendMessageA(button.Handle(), BM_CLICK, 0, 0); }
+  // The strip's buttons after the window has updated its actions: Pause/Resume
+  // and Remove All Threats shown and usable exactly when expected, alike to the
+  // start button, and nothing on the strip overlapping or leaving it.
+  void ExpectStrip(bool pause, const char* pauseCaption, bool remove) {
+    Application().Idle();
+    const TScanPage& page = Page();
+    EXPECT_EQ(page.btnPauseScan->Visible(), pause);
+    EXPECT_EQ(page.btnPauseScan->Enabled(), pause);
+    if (pause) {
+      EXPECT_EQ(page.btnPauseScan->Text(), pauseCaption);
+    }
+    EXPECT_EQ(page.btnRemove->Visible(), remove);
+    EXPECT_EQ(page.btnRemove->Enabled(), remove);
+    EXPECT_EQ(page.btnRemove->Text(), "&Remove All Threats");
+    EXPECT_TRUE(page.btnStartScan->Visible());
+    for (const TButton* button : {page.btnPauseScan.get(), page.btnRemove.get()}) {
+      EXPECT_EQ(GetWindowLongA(button->Handle(), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+      EXPECT_EQ(SendMessageA(button->Handle(), WM_GETFONT, 0, 0),
+                SendMessageA(page.btnStartScan->Handle(), WM_GETFONT, 0, 0));
+    }
+    const HWND strip = page.pnlProgress->Handle();
+    RECT stripRect{};
+    GetClientRect(strip, &stripRect);
+    std::vector<RECT> shown;
+    for (HWND child = GetWindow(strip, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+      RECT rect{};
+      GetWindowRect(child, &rect);
+      MapWindowPoints(nullptr, strip, reinterpret_cast<POINT*>(&rect), 2);
+      EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= stripRect.right && rect.bottom <= stripRect.bottom)
+          << "a control leaves the strip at " << rect.left << "," << rect.top;
+      for (const RECT& other : shown) {
+        RECT both{};
+        EXPECT_FALSE(IntersectRect(&both, &rect, &other)) << "controls overlap at " << rect.left;
+      }
+      shown.push_back(rect);
+    }
+    // The bar, the start button and at most one of the two.
+    EXPECT_EQ(shown.size(), 2u + (pause ? 1 : 0) + (remove ? 1 : 0));
   }
 
   static inline std::unique_ptr<TPreparedPrefix> prefix_;
@@ -300,6 +344,114 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   form_->ScanPage->popList.Refresh();
   EXPECT_FALSE(GetMenuState(form_->ScanPage->popList.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
   EXPECT_FALSE(GetMenuState(form_->ScanPage->popList.Handle(), 2, MF_BYPOSITION) & MF_GRAYED);
+}
+
+// The strip's own buttons for Pause/Resume and Remove All Threats, through
+// every state of the page, driven by real clicks on them: a real scan of the
+// prepared prefix paused and resumed, Remove All Threats after it, and a scan
+// stopped before it lists anything. The main window cannot be resized, so its
+// one size is its smallest.
+TEST_F(ScanPageTest, TheStripsButtonsFollowTheScanState) {
+  EXPECT_EQ(GetWindowLongA(form_->Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+  TScanPage& page = Page();
+  // The removal passes Remove All Threats runs, in order; nothing is removed here.
+  std::vector<std::string> passes;
+  auto note = [&passes](const char* kind) {
+    return [&passes, kind](TUnitInfo& item) {
+      passes.push_back(std::string(kind) + " " + item.Name);
+      return true;
+    };
+  };
+  MalwareCollector().RemoveStartup = note("startup");
+  MalwareCollector().RemoveActiveX = note("activex");
+  MalwareCollector().RemoveBHO = note("bho");
+  MalwareCollector().CloseBrowsers = [&passes] { passes.push_back("close browsers"); };
+  MalwareCollector().CloseExplorer = [&passes] { passes.push_back("close shell"); };
+  MalwareCollector().StartExplorer = [&passes] { passes.push_back("start shell"); };
+
+  struct Step {
+    const char* state;
+    std::function<void()> reach;
+    bool pause;
+    const char* pauseCaption;
+    bool remove;
+  };
+  const Step steps[] = {
+      {"idle before any scan", [] {}, false, "", false},
+      {"scanning",
+       [&] {
+         Click(*page.btnStartScan);
+         EXPECT_TRUE(page.Scanning);
+       },
+       true, "&Pause", false},
+      {"paused",
+       [&] {
+         // In the item phase the worker reports each item: a paused one stops reporting.
+         ASSERT_TRUE(Application().ProcessMessagesUntil([&] { return !page.ItemsScannedText.empty(); },
+                                                        kRealScanTimeoutMs));
+         Click(*page.btnPauseScan);
+         ASSERT_TRUE(page.ScanThread);
+         EXPECT_TRUE(page.ScanThread->Suspended());
+         // The item at hand may still be reported; after that the scan stands still.
+         Application().ProcessMessagesUntil([] { return false; }, 500);
+         auto progress = [&] {
+           return std::to_string(page.ScanThread->Position()) + " " + page.ItemsScannedText + " " +
+                  std::to_string(RowCount(List())) + " " + page.ProgressBarScan->Text();
+         };
+         const std::string held = progress();
+         Application().ProcessMessagesUntil([] { return false; }, 1500);
+         EXPECT_EQ(progress(), held);
+         EXPECT_TRUE(page.Scanning);
+       },
+       true, "&Resume", false},
+      {"resumed",
+       [&] {
+         Click(*page.btnPauseScan);
+         ASSERT_TRUE(page.ScanThread);
+         EXPECT_FALSE(page.ScanThread->Suspended());
+       },
+       true, "&Pause", false},
+      {"finished with threats",
+       [&] {
+         ASSERT_TRUE(WaitForScanEnd());
+         EXPECT_GT(page.ThreatCount, 0);
+       },
+       false, "", true},
+      {"Remove All Threats pressed: its passes, then a new scan",
+       [&] {
+         Click(*page.btnRemove);
+         const auto has = [&passes](const char* pass) {
+           return std::find(passes.begin(), passes.end(), pass) != passes.end();
+         };
+         EXPECT_TRUE(has("startup WinLogon Loader"));
+         EXPECT_TRUE(has("bho Home Page Keeper"));
+         EXPECT_FALSE(has("startup Notepad"));
+         std::vector<std::string> processSteps;
+         std::copy_if(passes.begin(), passes.end(), std::back_inserter(processSteps), [](const std::string& pass) {
+           return pass.find("shell") != std::string::npos || pass.find("browsers") != std::string::npos;
+         });
+         EXPECT_EQ(processSteps, (std::vector<std::string>{"close browsers", "close shell", "start shell"}));
+         EXPECT_EQ(passes.back(), "start shell");
+         EXPECT_TRUE(page.Scanning);
+         EXPECT_NE(page.ScanThread, nullptr);
+         EXPECT_EQ(RowCount(List()), 0);
+       },
+       true, "&Pause", false},
+      {"finished without threats (stopped before it listed anything)",
+       [&] {
+         Click(*page.btnStartScan);
+         ASSERT_TRUE(WaitForScanEnd());
+         EXPECT_EQ(page.ThreatCount, 0);
+         EXPECT_EQ(RowCount(List()), 0);
+       },
+       false, "", false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.state);
+    step.reach();
+    if (HasFatalFailure()) return;
+    ExpectStrip(step.pause, step.pauseCaption, step.remove);
+  }
 }
 
 TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
