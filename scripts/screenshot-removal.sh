@@ -3,8 +3,8 @@
 # threats of all four kinds (scripts/threat-prefix.sh; build/wineprefix-threats
 # unless WINEPREFIX is set, made anew each time). The threats go with
 # nbscan --remove-threats, which runs the passes of the window's Remove All
-# Threats (the page has no control of its own for that action; the test
-# removal_threat_prefix runs the action itself), each quarantined in
+# Threats (the test removal_threat_prefix presses the page's own Remove All
+# Threats button; here the copies stay in the throw-away prefix), each quarantined in
 # C:\NbQuarantine of the prefix; then the window's start-up scan lists what is
 # left: the ordinary items and the services, no startup, helper object or
 # ActiveX threat. Uses the win64 build; runs under its own Xvfb display when
