@@ -7,18 +7,21 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 . "$root/scripts/packages.sh"
 . "$root/scripts/tool-path.sh"
-missing=()
-for p in "${NB_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# NB_SETUP_CHECKED=1: the packages were installed and checked earlier in this run.
+if [ -z "${NB_SETUP_CHECKED:-}" ]; then
+  missing=()
+  for p in "${NB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  # Every program and file the build and the tests use must come from that list.
+  "$root/scripts/check-tools.sh"
 fi
-# Every program and file the build and the tests use must come from that list.
-"$root/scripts/check-tools.sh"
 
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(all)
