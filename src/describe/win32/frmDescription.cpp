@@ -104,12 +104,12 @@ void MakeReadOnlyView(THtmlView& view) {
 // The results row of the main window that shows entry: the first whose item is
 // equal in Name, CLSID, FileName, Description and Kind.
 void DeleteResultsRowOf(const TUnitInfo& entry) {
-  if (!FormMain || !FormMain->lvMalware) return;
-  for (int row = 0; row < FormMain->lvMalware->Count(); ++row) {
-    const TUnitInfo* item = FormMain->RowItem(row);
+  if (!FormMain || !FormMain->ScanPage) return;
+  for (int row = 0; row < FormMain->ScanPage->lvMalware->Count(); ++row) {
+    const TUnitInfo* item = FormMain->ScanPage->RowItem(row);
     if (item && item->Name == entry.Name && item->CLSID == entry.CLSID && item->FileName == entry.FileName &&
         item->Description == entry.Description && item->Kind == entry.Kind) {
-      FormMain->lvMalware->DeleteRow(row);
+      FormMain->ScanPage->lvMalware->DeleteRow(row);
       return;
     }
   }

@@ -70,8 +70,8 @@ protected:
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
     Settings().AutoLog = false;  // no log files of these scans beside the test program
-    form_->ShowDescription = [](TUnitInfo&) {};
-    form_->OnThreatSound = [] {};
+    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
+    form_->ScanPage->OnThreatSound = [] {};
     Application().SetMainForm(form_.get());
     form_->Show();
     Application().ProcessMessages();
@@ -85,7 +85,7 @@ protected:
     MSG quit;
     PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // left by closing the main window
   }
-  std::string Caption() const { return form_->ProgressBarScan->Text(); }
+  std::string Caption() const { return form_->ScanPage->ProgressBarScan->Text(); }
 
   std::unique_ptr<TDataModuleMain> dataModule_;
   std::unique_ptr<TFormMain> form_;
@@ -118,22 +118,22 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
   const TMoment moments[] = {
       {"at once, before the first event", [](TFormMain&) { return true; }, nullptr},
       {"during the inventory",
-       [](TFormMain& f) { return f.ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
+       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
       {"in a pause",
-       [](TFormMain& f) { return f.ProgressBarScan->Text() == "Scan Service Items..."; },
+       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Service Items..."; },
        [](TFormMain& f) {
-         f.actPauseScan.Execute();
+         f.ScanPage->actPauseScan.Execute();
          Application().ProcessMessagesUntil([] { return false; }, 300);  // the worker settles in its pause
        }},
-      {"during the last section", [](TFormMain& f) { return f.ProgressBarScan->Text() == "Scan Startup Items..."; },
+      {"during the last section", [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Startup Items..."; },
        nullptr},
-      {"right after the finish event, its release still queued", [](TFormMain& f) { return f.ScanDone; }, nullptr},
+      {"right after the finish event, its release still queued", [](TFormMain& f) { return f.ScanPage->ScanDone; }, nullptr},
   };
   for (const TMoment& moment : moments) {
     SCOPED_TRACE(moment.name);
     if (!form_) SetUp();
-    form_->actStartScan.Execute();  // the window's own StartScan and handlers
-    ASSERT_TRUE(form_->ScanThread);
+    form_->ScanPage->actStartScan.Execute();  // the window's own StartScan and handlers
+    ASSERT_TRUE(form_->ScanPage->ScanThread);
     // Checked after every message, so a moment is caught while it lasts.
     bool reached = moment.reached(*form_);
     const ULONGLONG deadline = GetTickCount64() + kMomentTimeoutMs;
@@ -156,8 +156,8 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_LT(took, kCloseBoundMs);
     EXPECT_TRUE(form_->Closed());
-    EXPECT_EQ(form_->ScanThread, nullptr);  // stopped, joined and released
-    EXPECT_TRUE(form_->ScanDone);
+    EXPECT_EQ(form_->ScanPage->ScanThread, nullptr);  // stopped, joined and released
+    EXPECT_TRUE(form_->ScanPage->ScanDone);
     EXPECT_TRUE(Application().Terminated());
     // Messages still queued (a release posted by the finish event) run nothing harmful.
     Application().ProcessMessagesUntil([] { return false; }, 100);

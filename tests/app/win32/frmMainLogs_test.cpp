@@ -82,8 +82,8 @@ protected:
     SetCurrentDirectoryA(previous);
     form_->AppDir = appDir_;
     form_->Clock = [this] { return clock_; };
-    form_->ShowDescription = [](TUnitInfo&) {};
-    form_->OnThreatSound = [] {};
+    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
+    form_->ScanPage->OnThreatSound = [] {};
     form_->HistoryPage->OpenFile = [this](const std::string& path) { opened_.push_back(path); };
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
@@ -101,8 +101,8 @@ protected:
     std::filesystem::remove_all(appDir_, ec);
   }
   void RunScan() {
-    form_->actStartScan.Execute();
-    ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanDone && !form_->ScanThread; }, 60000));
+    form_->ScanPage->actStartScan.Execute();
+    ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 60000));
   }
   void AddRunEntries() {
     HKEY key = nullptr;
@@ -148,8 +148,8 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
   ASSERT_GE(lines.size(), 14u);
   EXPECT_EQ(lines[0], "Nettlebane " + AppInfo().ProductVersion);
   EXPECT_EQ(lines[4], "  BHO module: " + BHODB.InfoText());
-  EXPECT_EQ(lines[10], form_->ItemsScannedText);
-  EXPECT_NE(form_->ItemsScannedText, "");
+  EXPECT_EQ(lines[10], form_->ScanPage->ItemsScannedText);
+  EXPECT_NE(form_->ScanPage->ItemsScannedText, "");
   EXPECT_EQ(lines[12], "Found Items:");
   // Every line ends with CR LF, the last one too.
   EXPECT_TRUE(file.data.ends_with("\r\n"));
@@ -158,12 +158,12 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
   EXPECT_EQ(crlf, lines.size());
 
   // One block per row, in the list's order.
-  const int rows = form_->lvMalware->Count();
+  const int rows = form_->ScanPage->lvMalware->Count();
   ASSERT_EQ(lines.size(), 14u + 5u * static_cast<size_t>(rows));
   bool threatSeen = false;
   for (int row = 0; row < rows; ++row) {
     const size_t at = 14 + 5 * static_cast<size_t>(row);
-    const TUnitInfo* item = form_->RowItem(row);
+    const TUnitInfo* item = form_->ScanPage->RowItem(row);
     ASSERT_TRUE(item);
     EXPECT_EQ(lines[at + 1], item->Name);
     EXPECT_EQ(lines[at + 2], item->FileName);
@@ -214,7 +214,7 @@ TEST_F(MainLogsTest, MissingOrUnwritableLogsFolder) {
   ASSERT_EQ(WriteStringToFile(appDir_ + "logs", "not a folder"), TFileError::None);
   RunScan();
   EXPECT_EQ(History().lvHistory->Count(), 0);
-  EXPECT_EQ(form_->ProgressBarScan->Text().rfind("Scan completed", 0), 0u);
+  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text().rfind("Scan completed", 0), 0u);
 }
 
 TEST_F(MainLogsTest, HistoryListsMarksAndShowsEveryKindOfLog) {

@@ -70,7 +70,7 @@ protected:
   void Start() {
     ForgetSettings();
     form_ = std::make_unique<TFormMain>();
-    form_->actStartScan.OnExecute = [](TAction&) {};  // no scan on start-up here
+    form_->ScanPage->actStartScan.OnExecute = [](TAction&) {};  // no scan on start-up here
     form_->Show();
     Application().ProcessMessages();
   }

@@ -33,7 +33,7 @@ protected:
     DataModuleMain = dataModule_.get();
     form_ = std::make_unique<TFormMain>();
     form_->OpenUrl = [this](const std::string& url) { openedUrls_.push_back(url); };
-    form_->actStartScan.OnExecute = [this](TAction&) { ++scansStarted_; };
+    form_->ScanPage->actStartScan.OnExecute = [this](TAction&) { ++scansStarted_; };
   }
   void TearDown() override {
     form_.reset();
@@ -86,15 +86,15 @@ TEST_F(FormMainTest, StartsOnTheScanPageWithItsFrame) {
   EXPECT_EQ(strip.bottom - strip.top, 19);
   EXPECT_TRUE(IsWindowVisible(form_->pnlBottom->Handle()));
 
-  for (TControl* hidden : {static_cast<TControl*>(form_->pnlDescription.get()), static_cast<TControl*>(form_->HistoryPage->pnlHistoryDesc.get()),
-                           static_cast<TControl*>(form_->Splitter1.get()), static_cast<TControl*>(form_->HistoryPage->Splitter2.get())}) {
+  for (TControl* hidden : {static_cast<TControl*>(form_->ScanPage->pnlDescription.get()), static_cast<TControl*>(form_->HistoryPage->pnlHistoryDesc.get()),
+                           static_cast<TControl*>(form_->ScanPage->Splitter1.get()), static_cast<TControl*>(form_->HistoryPage->Splitter2.get())}) {
     EXPECT_FALSE(hidden->Visible());
   }
   EXPECT_EQ(form_->WB->Url(), "about:blank");
   EXPECT_EQ(form_->WBInfo->Url(), "about:blank");
-  EXPECT_TRUE(form_->ScanDone);
-  EXPECT_EQ(form_->SortColumn, -1);
-  EXPECT_TRUE(form_->SortAscending);
+  EXPECT_TRUE(form_->ScanPage->ScanDone);
+  EXPECT_EQ(form_->ScanPage->SortColumn, -1);
+  EXPECT_TRUE(form_->ScanPage->SortAscending);
   ASSERT_TRUE(form_->UpdateFiles);
   ASSERT_TRUE(form_->UpdateLog);
   EXPECT_FALSE(form_->AppDir.empty());
@@ -227,16 +227,16 @@ TEST_F(FormMainTest, ClosingDuringAScanStopsAndJoinsTheScanFirst) {
   services.names = {"a", "b", "c", "d"};
   TFakeRules rules;
   int finishes = 0;
-  form_->ScanThread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
-  form_->ScanThread->OnProgress = [&](TThreadProcess& t, const std::string&, std::int32_t, std::int32_t) {
+  form_->ScanPage->ScanThread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
+  form_->ScanPage->ScanThread->OnProgress = [&](TThreadProcess& t, const std::string&, std::int32_t, std::int32_t) {
     t.Suspend();  // the user paused, then closes the window
   };
-  form_->ScanThread->OnFinish = [&](TThreadProcess&) { ++finishes; };
-  form_->ScanThread->Resume();
-  Application().ProcessMessagesUntil([&] { return form_->ScanThread->Suspended(); }, 10000);
+  form_->ScanPage->ScanThread->OnFinish = [&](TThreadProcess&) { ++finishes; };
+  form_->ScanPage->ScanThread->Resume();
+  Application().ProcessMessagesUntil([&] { return form_->ScanPage->ScanThread->Suspended(); }, 10000);
   Pump(100);
   form_->Close();
-  EXPECT_EQ(form_->ScanThread, nullptr);  // stopped, joined and released
+  EXPECT_EQ(form_->ScanPage->ScanThread, nullptr);  // stopped, joined and released
   EXPECT_EQ(finishes, 1);
   MSG quit;
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -262,12 +262,12 @@ TEST_F(FormMainTest, AScanWithoutItsDatabasesSaysSoAtTheEnd) {
   Settings().AutoLog = false;  // no log file of this scan beside the test program
   ShowAndSettle();
   ASSERT_NE(StartupDB.LoadStatus(), TContainerStatus::Ok);  // this directory holds no database
-  form_->StartScan();
-  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanDone; }, 60000));
-  EXPECT_EQ(form_->ProgressBarScan->Text().rfind("Scan completed - 5 databases did not load", 0), 0u)
-      << form_->ProgressBarScan->Text();
-  ASSERT_GE(form_->LastSkipped.size(), 5u);
-  EXPECT_EQ(form_->LastSkipped[0].Place, "dbase.nb1");
-  EXPECT_EQ(form_->LastSkipped[0].Message, "database file not found");
-  Application().ProcessMessagesUntil([this] { return !form_->ScanThread; }, 5000);
+  form_->ScanPage->StartScan();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone; }, 60000));
+  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text().rfind("Scan completed - 5 databases did not load", 0), 0u)
+      << form_->ScanPage->ProgressBarScan->Text();
+  ASSERT_GE(form_->ScanPage->LastSkipped.size(), 5u);
+  EXPECT_EQ(form_->ScanPage->LastSkipped[0].Place, "dbase.nb1");
+  EXPECT_EQ(form_->ScanPage->LastSkipped[0].Message, "database file not found");
+  Application().ProcessMessagesUntil([this] { return !form_->ScanPage->ScanThread; }, 5000);
 }

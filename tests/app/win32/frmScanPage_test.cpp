@@ -101,8 +101,8 @@ protected:
     Settings().AutoUpdate = false;
     Settings().AutoLog = false;  // logs of real scans have their own tests (frmMainLogs_test)
     form_->OpenUrl = [this](const std::string& url) { opened_.push_back(url); };
-    form_->ShowDescription = [this](TUnitInfo& item) { described_.push_back(item.Name); };
-    form_->OnThreatSound = [this] { ++sounds_; };
+    form_->ScanPage->ShowDescription = [this](TUnitInfo& item) { described_.push_back(item.Name); };
+    form_->ScanPage->OnThreatSound = [this] { ++sounds_; };
     form_->Confirm = [this](const std::string& text) {
       questions_.push_back(text);
       return answer_;
@@ -118,9 +118,9 @@ protected:
     MalwareCollector().RemoveStartup = nullptr;
   }
   bool WaitForScanEnd() {
-    return Application().ProcessMessagesUntil([this] { return form_->ScanDone && !form_->ScanThread; }, 60000);
+    return Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 60000);
   }
-  HWND List() { return form_->lvMalware->ListHandle(); }
+  HWND List() { return form_->ScanPage->lvMalware->ListHandle(); }
   int Find(const std::string& name) {
     for (int row = 0; row < RowCount(List()); ++row)
       if (ItemText(List(), row, 0) == name) return row;
@@ -135,7 +135,7 @@ protected:
 };
 
 TEST_F(ScanPageTest, ProgressHandlersSetCaptionAndRoundedPosition) {
-  TProgressBar& bar = *form_->ProgressBarScan;
+  TProgressBar& bar = *form_->ScanPage->ProgressBarScan;
   EXPECT_EQ(bar.Text(), "Press Scan button for processing...");
   struct Case {
     std::int32_t scale, position;
@@ -143,18 +143,18 @@ TEST_F(ScanPageTest, ProgressHandlersSetCaptionAndRoundedPosition) {
   };
   for (const Case& c : {Case{10, 1, 10}, Case{10, 2, 20}, Case{10, 6, 60}, Case{10, 10, 100}, Case{3, 1, 33},
                         Case{3, 2, 67}, Case{0, 1, 0}}) {
-    form_->ThreadSectionProgress("(BHO section) Please waiting...", c.scale, c.position);
+    form_->ScanPage->ThreadSectionProgress("(BHO section) Please waiting...", c.scale, c.position);
     EXPECT_EQ(bar.Position(), c.percent) << c.position << "/" << c.scale;
     EXPECT_EQ(bar.Text(), "(BHO section) Please waiting...");
   }
-  form_->ThreadStatus("Scan Service Items...");
+  form_->ScanPage->ThreadStatus("Scan Service Items...");
   EXPECT_EQ(bar.Text(), "Scan Service Items...");
   EXPECT_EQ(bar.Position(), 0);  // the last case left 0; a status keeps the position
-  form_->ThreadFinished();
+  form_->ScanPage->ThreadFinished();
   EXPECT_EQ(bar.Text(), "Scan completed");
   EXPECT_EQ(bar.Position(), 0);
-  EXPECT_TRUE(form_->ScanDone);
-  EXPECT_FALSE(form_->Scanning);
+  EXPECT_TRUE(form_->ScanPage->ScanDone);
+  EXPECT_FALSE(form_->ScanPage->Scanning);
 }
 
 // The end of a scan says what could not be read, databases first.
@@ -173,9 +173,9 @@ TEST_F(ScanPageTest, TheEndOfAScanSaysWhatCouldNotBeRead) {
       {{database, database, value}, "Scan completed - 2 databases did not load, 1 place could not be read"},
   };
   for (const Case& c : cases) {
-    form_->ThreadFinished(c.skipped);
-    EXPECT_EQ(form_->ProgressBarScan->Text(), c.caption);
-    EXPECT_EQ(form_->LastSkipped.size(), c.skipped.size());
+    form_->ScanPage->ThreadFinished(c.skipped);
+    EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text(), c.caption);
+    EXPECT_EQ(form_->ScanPage->LastSkipped.size(), c.skipped.size());
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ScanPageTest, RowColoursFollowTheStatus) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     items[i].Name = "row" + std::to_string(i);
     items[i].Status = static_cast<TUnitStatus>(cases[i].status);
-    form_->ThreadItemFound(&items[i]);
+    form_->ScanPage->ThreadItemFound(&items[i]);
   }
   ASSERT_EQ(RowCount(List()), static_cast<int>(std::size(cases)));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -203,36 +203,36 @@ TEST_F(ScanPageTest, RowColoursFollowTheStatus) {
     draw.nmcd.dwItemSpec = i;
     draw.clrTextBk = RGB(1, 2, 3);
     draw.clrText = RGB(4, 5, 6);
-    form_->lvMalware->CustomDraw(draw);
+    form_->ScanPage->lvMalware->CustomDraw(draw);
     EXPECT_EQ(draw.clrTextBk, cases[i].back) << i;
     EXPECT_EQ(draw.clrText, cases[i].text) << i;
   }
   NMLVCUSTOMDRAW prepaint{};
   prepaint.nmcd.dwDrawStage = CDDS_PREPAINT;
-  EXPECT_EQ(form_->lvMalware->CustomDraw(prepaint), CDRF_NOTIFYITEMDRAW);
-  EXPECT_EQ(form_->ThreatCount, 1);
-  form_->lvMalware->Clear();
+  EXPECT_EQ(form_->ScanPage->lvMalware->CustomDraw(prepaint), CDRF_NOTIFYITEMDRAW);
+  EXPECT_EQ(form_->ScanPage->ThreatCount, 1);
+  form_->ScanPage->lvMalware->Clear();
 }
 
 // One real scan, then everything the finished page offers.
 TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
-  form_->actStartScan.Execute();
-  EXPECT_TRUE(form_->Scanning);
-  EXPECT_FALSE(form_->ScanDone);
+  form_->ScanPage->actStartScan.Execute();
+  EXPECT_TRUE(form_->ScanPage->Scanning);
+  EXPECT_FALSE(form_->ScanPage->ScanDone);
   // What the bar shows after each event the window handles, consecutive repeats once.
   std::vector<std::string> captions;
   std::vector<int> sectionPositions;
   auto record = [this, &captions] {
-    const std::string caption = form_->ProgressBarScan->Text();
+    const std::string caption = form_->ScanPage->ProgressBarScan->Text();
     if (captions.empty() || captions.back() != caption) captions.push_back(caption);
   };
-  TThreadProcess& thread = *form_->ScanThread;
+  TThreadProcess& thread = *form_->ScanPage->ScanThread;
   auto onSection = thread.OnSectionProgress;
   thread.OnSectionProgress = [&, onSection](TThreadProcess& t, const std::string& text, std::int32_t scale,
                                             std::int32_t position) {
     onSection(t, text, scale, position);
     record();
-    sectionPositions.push_back(form_->ProgressBarScan->Position());
+    sectionPositions.push_back(form_->ScanPage->ProgressBarScan->Position());
   };
   auto onStatus = thread.OnStatus;
   thread.OnStatus = [&, onStatus](TThreadProcess& t, const std::string& text) {
@@ -258,10 +258,10 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
                           "Scan Service Items...", "Scan BHO Items...", "Scan ActiveX Items...",
                           "Scan Startup Items...", "Scan completed"}));
   EXPECT_EQ(sectionPositions, (std::vector<int>{10, 20, 60, 100}));
-  EXPECT_EQ(form_->ProgressBarScan->Position(), 0);
+  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Position(), 0);
   Application().Idle();
-  EXPECT_TRUE(form_->actRemove.Visible());  // a finished scan that listed a threat
-  EXPECT_TRUE(form_->actRemove.Enabled());
+  EXPECT_TRUE(form_->ScanPage->actRemove.Visible());  // a finished scan that listed a threat
+  EXPECT_TRUE(form_->ScanPage->actRemove.Enabled());
 
   // Rows in reported order: the removal engine got a copy of each, in order.
   const int rows = RowCount(List());
@@ -281,7 +281,7 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
                             Expected{"Unlisted Tool", usUnknown}}) {
     const int row = Find(e.name);
     ASSERT_GE(row, 0) << e.name;
-    const TUnitInfo* item = form_->RowItem(row);
+    const TUnitInfo* item = form_->ScanPage->RowItem(row);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Status, e.status) << e.name;
     EXPECT_EQ(ItemText(List(), row, 1), "Startup");
@@ -298,19 +298,19 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
     if (threats++ == 0) firstThreat = MalwareCollector().Items(row).Name;
   }
   EXPECT_GE(threats, 1);
-  EXPECT_EQ(form_->ThreatCount, threats);
+  EXPECT_EQ(form_->ScanPage->ThreatCount, threats);
   EXPECT_EQ(sounds_, 1);
   EXPECT_EQ(described_, std::vector<std::string>{firstThreat});
-  EXPECT_EQ(form_->ItemsScannedText.rfind("Items Scanned: ", 0), 0u);
-  EXPECT_GE(std::stoi(form_->ItemsScannedText.substr(15)), rows);
+  EXPECT_EQ(form_->ScanPage->ItemsScannedText.rfind("Items Scanned: ", 0), 0u);
+  EXPECT_GE(std::stoi(form_->ScanPage->ItemsScannedText.substr(15)), rows);
 
   // The newest row is selected and described in the pane.
-  EXPECT_TRUE(form_->pnlDescription->Visible());
-  EXPECT_TRUE(form_->Splitter1->Visible());
-  EXPECT_EQ(form_->pnlDescription->Height(), 114);
-  const TUnitInfo* last = form_->RowItem(rows - 1);
-  EXPECT_EQ(form_->lvMalware->Selected(), rows - 1);
-  EXPECT_EQ(form_->wbComments->Html(), MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
+  EXPECT_TRUE(form_->ScanPage->pnlDescription->Visible());
+  EXPECT_TRUE(form_->ScanPage->Splitter1->Visible());
+  EXPECT_EQ(form_->ScanPage->pnlDescription->Height(), 114);
+  const TUnitInfo* last = form_->ScanPage->RowItem(rows - 1);
+  EXPECT_EQ(form_->ScanPage->lvMalware->Selected(), rows - 1);
+  EXPECT_EQ(form_->ScanPage->wbComments->Html(), MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
 
   // Sorting: a new column keeps the direction, the same column turns it round.
   struct Click {
@@ -319,14 +319,14 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   };
   for (const Click& c : {Click{2, true}, Click{2, false}, Click{0, false}, Click{0, true}, Click{1, true},
                          Click{3, true}, Click{3, false}}) {
-    form_->lvMalwareColumnClick(c.column);
-    EXPECT_EQ(form_->SortAscending, c.ascending);
+    form_->ScanPage->lvMalwareColumnClick(c.column);
+    EXPECT_EQ(form_->ScanPage->SortAscending, c.ascending);
     std::vector<std::string> texts = Column(List(), c.column);
     EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [&](const std::string& a, const std::string& b) {
       return c.ascending ? LessNoCase(a, b) : LessNoCase(b, a);
     })) << "column " << c.column;
   }
-  EXPECT_EQ(form_->SortColumn, 3);
+  EXPECT_EQ(form_->ScanPage->SortColumn, 3);
 
   // Remove on a selected row of the sorted list removes exactly that row's item.
   std::vector<std::string> removed;
@@ -338,8 +338,8 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   for (const char* name : {"Notepad", "WinLogon Loader"}) {
     const int row = Find(name);
     ASSERT_GE(row, 0);
-    form_->lvMalware->Select(row);
-    form_->actRemoveCurent.Execute();
+    form_->ScanPage->lvMalware->Select(row);
+    form_->ScanPage->actRemoveCurent.Execute();
     EXPECT_EQ(Find(name), -1);
   }
   EXPECT_EQ(questions_, (std::vector<std::string>{"Do you really want to delete \"Notepad\" from your system?",
@@ -347,15 +347,15 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   EXPECT_EQ(removed, (std::vector<std::string>{"Notepad", "WinLogon Loader"}));
   EXPECT_EQ(RowCount(List()), rows - 2);
   EXPECT_EQ(MalwareCollector().Count(), rows - 2);
-  EXPECT_EQ(form_->ThreatCount, threats);  // removals do not lower it
+  EXPECT_EQ(form_->ScanPage->ThreatCount, threats);  // removals do not lower it
 
   // A refused confirmation and a failed removal both leave row and entry.
-  form_->lvMalware->Select(Find("Unlisted Tool"));
+  form_->ScanPage->lvMalware->Select(Find("Unlisted Tool"));
   answer_ = IDNO;
-  form_->actRemoveCurent.Execute();
+  form_->ScanPage->actRemoveCurent.Execute();
   answer_ = IDYES;
   removalWorks = false;
-  form_->actRemoveCurent.Execute();
+  form_->ScanPage->actRemoveCurent.Execute();
   EXPECT_EQ(removed.size(), 3u);
   EXPECT_GE(Find("Unlisted Tool"), 0);
   EXPECT_EQ(MalwareCollector().Count(), rows - 2);
@@ -364,22 +364,22 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   described_.clear();
   SendMessageA(List(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_EQ(described_, std::vector<std::string>{"Unlisted Tool"});
-  form_->popList.Refresh();
-  EXPECT_FALSE(GetMenuState(form_->popList.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
-  EXPECT_FALSE(GetMenuState(form_->popList.Handle(), 2, MF_BYPOSITION) & MF_GRAYED);
+  form_->ScanPage->popList.Refresh();
+  EXPECT_FALSE(GetMenuState(form_->ScanPage->popList.Handle(), 0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(form_->ScanPage->popList.Handle(), 2, MF_BYPOSITION) & MF_GRAYED);
 }
 
 TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   SendMessageA(List(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_TRUE(described_.empty());
-  form_->actRemoveCurent.Execute();
+  form_->ScanPage->actRemoveCurent.Execute();
   EXPECT_TRUE(questions_.empty());
   Application().Idle();
-  EXPECT_FALSE(form_->actShow.Enabled());
+  EXPECT_FALSE(form_->ScanPage->actShow.Enabled());
   // The popup menu: Show in bold, a separator, Remove; both greyed without a
   // selection; then a separator and Quarantine..., always there.
-  HMENU menu = form_->popList.Handle();
-  form_->popList.Refresh();
+  HMENU menu = form_->ScanPage->popList.Handle();
+  form_->ScanPage->popList.Refresh();
   ASSERT_EQ(GetMenuItemCount(menu), 5);
   EXPECT_EQ(GetMenuDefaultItem(menu, TRUE, GMDI_USEDISABLED), 0u);
   EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
@@ -392,35 +392,35 @@ TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   GetMenuStringA(menu, 4, caption, sizeof caption, MF_BYPOSITION);
   EXPECT_STREQ(caption, "&Quarantine...");
   EXPECT_FALSE(GetMenuState(menu, 4, MF_BYPOSITION) & MF_GRAYED);
-  EXPECT_FALSE(form_->actRemove.Visible());
-  EXPECT_FALSE(form_->actPauseScan.Visible());
-  EXPECT_EQ(form_->btnStartScan->Text(), "&Start Scan");
+  EXPECT_FALSE(form_->ScanPage->actRemove.Visible());
+  EXPECT_FALSE(form_->ScanPage->actPauseScan.Visible());
+  EXPECT_EQ(form_->ScanPage->btnStartScan->Text(), "&Start Scan");
 
   // F5 through the window's key preview starts a scan.
   PostMessageA(List(), WM_KEYDOWN, VK_F5, 0);
   Application().ProcessMessages();
-  ASSERT_NE(form_->ScanThread, nullptr);
-  EXPECT_TRUE(form_->Scanning);
-  EXPECT_FALSE(form_->pnlDescription->Visible());
-  EXPECT_EQ(form_->btnStartScan->Text(), "&Stop Scan");
-  EXPECT_TRUE(form_->actPauseScan.Visible());
-  EXPECT_TRUE(form_->actPauseScan.Enabled());
+  ASSERT_NE(form_->ScanPage->ScanThread, nullptr);
+  EXPECT_TRUE(form_->ScanPage->Scanning);
+  EXPECT_FALSE(form_->ScanPage->pnlDescription->Visible());
+  EXPECT_EQ(form_->ScanPage->btnStartScan->Text(), "&Stop Scan");
+  EXPECT_TRUE(form_->ScanPage->actPauseScan.Visible());
+  EXPECT_TRUE(form_->ScanPage->actPauseScan.Enabled());
 
   // Pause and resume, then stop from the button.
-  form_->actPauseScan.Execute();
-  EXPECT_TRUE(form_->ScanThread->Suspended());
-  EXPECT_EQ(form_->actPauseScan.Caption(), "&Resume");
-  form_->actPauseScan.Execute();
-  EXPECT_FALSE(form_->ScanThread->Suspended());
-  EXPECT_EQ(form_->actPauseScan.Caption(), "&Pause");
-  SendMessageA(form_->btnStartScan->Handle(), BM_CLICK, 0, 0);
-  EXPECT_TRUE(form_->ScanThread->Terminated());
-  EXPECT_EQ(form_->btnStartScan->Text(), "&Stop Scan");  // until the finish event
+  form_->ScanPage->actPauseScan.Execute();
+  EXPECT_TRUE(form_->ScanPage->ScanThread->Suspended());
+  EXPECT_EQ(form_->ScanPage->actPauseScan.Caption(), "&Resume");
+  form_->ScanPage->actPauseScan.Execute();
+  EXPECT_FALSE(form_->ScanPage->ScanThread->Suspended());
+  EXPECT_EQ(form_->ScanPage->actPauseScan.Caption(), "&Pause");
+  SendMessageA(form_->ScanPage->btnStartScan->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(form_->ScanPage->ScanThread->Terminated());
+  EXPECT_EQ(form_->ScanPage->btnStartScan->Text(), "&Stop Scan");  // until the finish event
   ASSERT_TRUE(WaitForScanEnd());
   Application().Idle();
-  EXPECT_EQ(form_->btnStartScan->Text(), "&Start Scan");
-  EXPECT_EQ(form_->ProgressBarScan->Text(), "Scan completed");
-  EXPECT_FALSE(form_->actPauseScan.Visible());
+  EXPECT_EQ(form_->ScanPage->btnStartScan->Text(), "&Start Scan");
+  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text(), "Scan completed");
+  EXPECT_FALSE(form_->ScanPage->actPauseScan.Visible());
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ protected:
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
     Settings().AutoLog = false;
-    form_->OnThreatSound = [this] { ++sounds_; };
+    form_->ScanPage->OnThreatSound = [this] { ++sounds_; };
     form_->Show();
     Application().ProcessMessages();
     MalwareCollector().RemoveStartup = [this](TUnitInfo& item) {
@@ -211,11 +211,11 @@ protected:
   }
   // Lists items as the scan's found-item handler does: a row each and a removal-engine copy.
   void List(std::vector<TUnitInfo>& items) {
-    for (TUnitInfo& item : items) form_->ThreadItemFound(&item);
+    for (TUnitInfo& item : items) form_->ScanPage->ThreadItemFound(&item);
   }
-  int Rows() { return form_->lvMalware->Count(); }
+  int Rows() { return form_->ScanPage->lvMalware->Count(); }
   bool WaitForScanEnd() {
-    return Application().ProcessMessagesUntil([this] { return form_->ScanDone && !form_->ScanThread; }, 120000);
+    return Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 120000);
   }
 
   std::unique_ptr<TDataModuleMain> dataModule_;
@@ -249,7 +249,7 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
     return true;
   });
   driver.ThenEscape();
-  form_->actStartScan.Execute();
+  form_->ScanPage->actStartScan.Execute();
   const bool ended = WaitForScanEnd();
   CleanPrefix();
   ASSERT_TRUE(ended);
@@ -260,7 +260,7 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
   EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
   std::string firstThreat;
   for (int row = 0; row < Rows() && firstThreat.empty(); ++row)
-    if (form_->RowItem(row)->Status == usThreat) firstThreat = form_->RowItem(row)->Name;
+    if (form_->ScanPage->RowItem(row)->Status == usThreat) firstThreat = form_->ScanPage->RowItem(row)->Name;
   EXPECT_EQ(shownAtFinish, firstThreat);
 
   std::string listed;
@@ -316,7 +316,7 @@ TEST_F(DescriptionTest, NavigationWrapsAroundWithOneTwoAndThreeItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " " + c.action);
-    form_->lvMalware->Clear();
+    form_->ScanPage->lvMalware->Clear();
     MalwareCollector().Clear();
     std::vector<TUnitInfo> listed(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.count));
     List(listed);
@@ -416,7 +416,7 @@ TEST_F(DescriptionTest, OpensAgainOnAnEntryWhoseCompanyItRewrote) {
 TEST_F(DescriptionTest, RemovalDeletesTheMatchingRowOfASortedList) {
   std::vector<TUnitInfo> items = {Item("b", usThreat), Item("a", usThreat), Item("c", usThreat)};
   List(items);
-  form_->lvMalwareColumnClick(0);  // rows a, b, c; entries b, a, c
+  form_->ScanPage->lvMalwareColumnClick(0);  // rows a, b, c; entries b, a, c
   TDescriptionDriver driver;
   driver.Then([](TFormDescription& form) {
     form.actClean.Execute();  // b
@@ -425,8 +425,8 @@ TEST_F(DescriptionTest, RemovalDeletesTheMatchingRowOfASortedList) {
   driver.ThenEscape();
   ShowDescription(items[0]);
   ASSERT_EQ(Rows(), 2);
-  EXPECT_EQ(form_->RowItem(0)->Name, "a");
-  EXPECT_EQ(form_->RowItem(1)->Name, "c");
+  EXPECT_EQ(form_->ScanPage->RowItem(0)->Name, "a");
+  EXPECT_EQ(form_->ScanPage->RowItem(1)->Name, "c");
   EXPECT_EQ(MalwareCollector().Items(0).Name, "a");
 }
 
@@ -601,7 +601,7 @@ TEST_F(DescriptionTest, WindowFrameTabsRevealedByCtrlShiftRightReleaseAndEscape)
 TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
   std::vector<TUnitInfo> items = {Item("alpha", usThreat), Item("beta", usUnknown), Item("gamma", usSecure)};
   List(items);
-  const HWND list = form_->lvMalware->ListHandle();
+  const HWND list = form_->ScanPage->lvMalware->ListHandle();
   struct Way {
     const char* name;
     std::function<void()> open;
@@ -612,14 +612,14 @@ TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
        [this, list] {
          NMITEMACTIVATE click{};
          click.hdr = {list, 0, static_cast<UINT>(NM_DBLCLK)};
-         click.iItem = form_->lvMalware->Selected();
-         SendMessageA(form_->lvMalware->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+         click.iItem = form_->ScanPage->lvMalware->Selected();
+         SendMessageA(form_->ScanPage->lvMalware->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
        }},
-      {"show action", [this] { form_->actShow.Execute(); }},
+      {"show action", [this] { form_->ScanPage->actShow.Execute(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    form_->lvMalware->Select(1);
+    form_->ScanPage->lvMalware->Select(1);
     TDescriptionDriver driver;
     std::string shown;
     driver.Then([&](TFormDescription& form) {
@@ -639,7 +639,7 @@ TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
 // finish handler's call returns at once.
 TEST_F(DescriptionTest, OneWindowWhileTheScanFinishes) {
   PreparePrefix();
-  form_->actStartScan.Execute();
+  form_->ScanPage->actStartScan.Execute();
   const bool found = Application().ProcessMessagesUntil([] { return MalwareCollector().Count() > 0; }, 60000);
   if (!found) CleanPrefix();
   ASSERT_TRUE(found);
@@ -650,7 +650,7 @@ TEST_F(DescriptionTest, OneWindowWhileTheScanFinishes) {
   TFormDescription* opened = nullptr;
   driver.Then([&](TFormDescription& form) {
     opened = &form;
-    if (!form_->ScanDone) return false;  // again on the next tick
+    if (!form_->ScanPage->ScanDone) return false;  // again on the next tick
     windowsAtFinish = DescriptionWindowsOfThread();
     shownAtFinish = FormDescription;
     return true;
