@@ -3,8 +3,9 @@
 #   host   portable tests, natively, under AddressSanitizer and UBSan
 #   tsan   the threaded portable tests again, under ThreadSanitizer
 #   win64  portable and Win32 tests under Wine (windowed ones under Xvfb)
-#   win32  built only (these machines cannot run 32-bit code)
-#   fuzz   every fuzzer replays its regression files and seed corpus
+#   win32  built only (these machines cannot run 32-bit code), beside the tests
+#   fuzz   built beside the tests; every fuzzer replays its regression files and seed corpus
+# Every stage prints its time; scripts/setup.sh prints each configure and build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/tool-path.sh"
