@@ -25,14 +25,32 @@ constexpr TInventoryStep kInventorySteps[] = {
 struct TSectionInfo {
   TScanSection section;
   const char* text;
+  const char* place;  // the place named for an item that could not be classified
 };
 // The scan order differs from the inventory order; both are fixed.
 constexpr TSectionInfo kSections[] = {
-    {TScanSection::Services, "Scan Service Items..."},
-    {TScanSection::BHO, "Scan BHO Items..."},
-    {TScanSection::ActiveX, "Scan ActiveX Items..."},
-    {TScanSection::Startup, "Scan Startup Items..."},
+    {TScanSection::Services, "Scan Service Items...", "Service section"},
+    {TScanSection::BHO, "Scan BHO Items...", "BHO section"},
+    {TScanSection::ActiveX, "Scan ActiveX Items...", "ActiveX section"},
+    {TScanSection::Startup, "Scan Startup Items...", "Startup section"},
 };
+
+const char* SectionPlace(TScanSection section) {
+  for (const TSectionInfo& info : kSections)
+    if (info.section == section) return info.place;
+  return "Scan";
+}
+
+// The message of the exception being handled.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
 
 }  // namespace
 
@@ -51,7 +69,9 @@ void TScanRun::Execute() {
     }
   } catch (...) {
     // An error escaping an event handler outside an item ends the run; the
-    // finish event still comes, once.
+    // finish event still comes, once, and the run is named as not complete,
+    // so what it did not reach is not taken for clean.
+    skipped_.push_back({"Scan", "Ended early: " + CurrentErrorText()});
   }
   Finish();
 }
@@ -97,16 +117,25 @@ bool TScanRun::ScanSection(TScanSection section) {
   for (std::int32_t i = 0; i < count; ++i) {
     CurrentIndex = i;
     bool counted = true;
+    bool listed = false;
+    const TUnitInfo* current = nullptr;
     try {
       gate_.Checkpoint();
       TUnitInfo& item = collector.Items(i);
+      current = &item;
       counted = rules_.ProcessItem(section, item, [&] {
         gate_.Checkpoint();
+        listed = true;
         events_.OnItemFound(item, Position);
       });
     } catch (...) {
       // An error on one item, also inside the listing handler, is ignored:
-      // the item keeps what was set before it and the scan goes on.
+      // the item keeps what was set before it and the scan goes on. An item
+      // it kept from being listed is named, so it does not pass for clean.
+      if (!listed) {
+        const std::string label = current ? (current->CLSID.empty() ? current->Name : current->CLSID) : "";
+        skipped_.push_back({SectionPlace(section), "Could not classify '" + label + "': " + CurrentErrorText()});
+      }
     }
     if (!counted) continue;
     if (gate_.Terminated()) {

@@ -58,8 +58,10 @@ public:
   void Execute();
 
   // Every place this run could not read, in the order met: the known ones,
-  // then each collector's, in inventory order. Complete when the finish event
-  // is raised; read it there or after the run.
+  // then each collector's, in inventory order, then each item that could not
+  // be classified (and so was not listed), and a run that an error ended
+  // early. Complete when the finish event is raised; read it there or after
+  // the run.
   const TSkippedPlaces& Skipped() const noexcept { return skipped_; }
 
   std::int32_t Position = 0;

@@ -257,3 +257,27 @@ TEST(ScanRun, MarksTheDatabasesAsInUseFromStartToFinish) {
   ASSERT_FALSE(duringEvents.empty());
   EXPECT_EQ(std::count(duringEvents.begin(), duringEvents.end(), false), 0);  // the finish event included
 }
+
+// An item whose classification fails is not listed; it is named among the
+// places not read, so it does not pass for clean. One that was listed before
+// its handler failed is shown already and is not named again. A run that an
+// error in an event handler ends early says so.
+TEST(ScanRun, ItemsThatCouldNotBeClassifiedAndRunsEndedEarlyAreNamed) {
+  TScanFixture f;
+  f.services.names = {"E1", "X1", "T1"};
+  f.activeX.names = {"E2"};
+  f.run.Execute();
+  std::vector<std::string> skipped;
+  for (const TSkippedPlace& p : f.run.Skipped()) skipped.push_back(SkippedPlaceText(p));
+  EXPECT_EQ(skipped, (std::vector<std::string>{"Service section: Could not classify 'E1': broken item",
+                                               "ActiveX section: Could not classify 'E2': broken item"}));
+
+  TScanFixture ended;
+  ended.recorder.after = [](const std::string& e) {
+    if (e == "S Scan BHO Items...") throw ENbError("window gone");
+  };
+  ended.run.Execute();
+  ASSERT_FALSE(ended.run.Skipped().empty());
+  EXPECT_EQ(SkippedPlaceText(ended.run.Skipped().back()), "Scan: Ended early: window gone");
+  EXPECT_EQ(ended.recorder.events.back(), "FIN");
+}

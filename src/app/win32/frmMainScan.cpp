@@ -54,7 +54,7 @@ int Percent(std::int64_t position, std::int64_t scale) {
 }  // namespace
 
 TScanPage::TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int top, int bottom)
-    : ShowDescription([](TUnitInfo& item) { ::ShowDescription(item); }),
+    : ShowDescription([this](const TUnitInfo& item) { return OpenDescription(item); }),
       OnThreatSound([this] { PlayThreatSound(); }),
       Confirm(ConfirmBox),
       page_(page),
@@ -200,6 +200,11 @@ void TScanPage::StopScanAndWait() {
 }
 
 void TScanPage::ReleaseFinishedThread() {
+  // Inside the finish event (a description window opened there runs the
+  // messages, a close of the window among them) the worker waits for this very
+  // handler: waiting for its thread would never end. The release message posted
+  // at the end of the handler, or the page's end, releases it.
+  if (inFinishEvent_) return;
   // Taken out first, for the same reason: the wait handles messages, and one
   // of them may close the window and come back here.
   std::unique_ptr<TThreadProcess> finished = std::move(finishedThread_);
@@ -216,6 +221,7 @@ void TScanPage::StartScan() {
   ProgressBarScan->SetPosition(0);
   ThreatCount = 0;
   lvMalware->Clear();
+  entries_.clear();
   MalwareCollector().Clear();
   ReleaseFinishedThread();
   LastSkipped.clear();
@@ -274,6 +280,7 @@ void TScanPage::ThreadItemFound(TUnitInfo* item) {
     SetFocus(lvMalware->ListHandle());
     lvMalware->ScrollBy(kNewRowScrollPixels);
     MalwareCollector().AddItem(*item);
+    entries_[item] = &MalwareCollector().Items(MalwareCollector().Count() - 1);
   } catch (...) {
   }
 }
@@ -295,6 +302,11 @@ std::string TScanPage::ScanEndCaption(const TSkippedPlaces& skipped) {
 }
 
 void TScanPage::ThreadFinished(const TSkippedPlaces& skipped) {
+  struct TFinishEventScope {
+    bool& flag;
+    explicit TFinishEventScope(bool& f) : flag(f) { flag = true; }
+    ~TFinishEventScope() { flag = false; }
+  } scope(inFinishEvent_);
   LastSkipped = skipped;
   ProgressBarScan->SetPosition(0);
   ProgressBarScan->SetText(ScanEndCaption(skipped));
@@ -325,6 +337,35 @@ void TScanPage::PlayThreatSound() {
 TUnitInfo* TScanPage::RowItem(int row) const {
   if (row < 0 || row >= lvMalware->Count()) return nullptr;
   return static_cast<TUnitInfo*>(lvMalware->Data(row));
+}
+
+std::int32_t TScanPage::EntryIndexOfRow(int row) const {
+  const TUnitInfo* item = RowItem(row);
+  if (!item) return -1;
+  const auto found = entries_.find(item);
+  if (found == entries_.end()) return -1;
+  TMalwareCollector& list = MalwareCollector();
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    const TUnitInfo& entry = list.Items(i);
+    // The name and kind, which nothing rewrites, guard against an entry deleted
+    // behind this page's back whose place a new entry took.
+    if (&entry == found->second) return entry.Name == item->Name && entry.Kind == item->Kind ? i : -1;
+  }
+  return -1;
+}
+
+void TScanPage::EntryRemoved(const TUnitInfo& entry) {
+  for (int row = 0; row < lvMalware->Count(); ++row) {
+    const auto found = entries_.find(RowItem(row));
+    if (found == entries_.end() || found->second != &entry) continue;
+    entries_.erase(found);
+    lvMalware->DeleteRow(row);
+    return;
+  }
+}
+
+int TScanPage::OpenDescription(const TUnitInfo& item) {
+  return ::ShowDescription(item, {owner_.Handle(), [this](const TUnitInfo& entry) { EntryRemoved(entry); }});
 }
 
 std::string TScanPage::RowText(const TUnitInfo& item, int column) {
@@ -388,9 +429,10 @@ void TScanPage::actRemoveCurentExecute() {
   std::string question = kConfirmRemoval;
   question.replace(question.find("%s"), 2, lvMalware->Text(row, rcName));
   if (!Confirm || Confirm(question) != IDYES) return;
-  const std::int32_t index = MalwareCollector().IndexOfItem(*item);
+  const std::int32_t index = EntryIndexOfRow(row);
   if (index < 0) return;
   if (!MalwareCollector().RemoveItem(index)) return;  // a failed removal leaves row and entry silently
+  entries_.erase(item);
   lvMalware->DeleteRow(row);
   MalwareCollector().DeleteItem(index);
 }

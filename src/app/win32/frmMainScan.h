@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "inventory/uCollector.h"
 #include "inventory/uSkippedPlace.h"
@@ -119,13 +120,21 @@ public:
   static bool RowColors(int status, COLORREF& back, COLORREF& text);
   // The item a row refers to; null for no such row.
   TUnitInfo* RowItem(int row) const;
+  // The index of the removal engine's entry made for a row's item when it was
+  // listed; -1 when it has none (its copy failed, or the entry is gone). Found by
+  // the entry's identity, not its texts: the description window rewrites an
+  // entry's company and version.
+  std::int32_t EntryIndexOfRow(int row) const;
+  // An entry's item was removed elsewhere (the description window): its row goes.
+  void EntryRemoved(const TUnitInfo& entry);
   // The description pane's page when no item is selected.
   void ShowNoInfoComments();
   void ApplyTheme(const TTheme& theme);
 
-  // Collaborators that tests replace: the description window, the alarm sound,
-  // the confirmation box, the browser for links in the description pane.
-  std::function<void(TUnitInfo&)> ShowDescription;
+  // Collaborators that tests replace: the description window (its modal
+  // result), the alarm sound, the confirmation box, the browser for links in the
+  // description pane.
+  std::function<int(const TUnitInfo&)> ShowDescription;
   std::function<void()> OnThreatSound;
   std::function<int(const std::string&)> Confirm;
   std::function<void(const std::string&)> OpenUrl;
@@ -137,6 +146,8 @@ private:
   void UpdateScanActions();
   void actRemoveCurentExecute();
   void actShowExecute();
+  // The description window over the owner, its removals reported to this page.
+  int OpenDescription(const TUnitInfo& item);
 
   TControl& page_;
   TForm& owner_;
@@ -147,5 +158,11 @@ private:
   // inside its own finish event, where the worker still waits for the handler,
   // and never while a wait of its own is on the stack (whoever waits holds it).
   std::unique_ptr<TThreadProcess> finishedThread_;
+  // Set while the finish event's handler runs: the worker waits for it, so its
+  // thread cannot be released until the handler has returned.
+  bool inFinishEvent_ = false;
+  // The removal engine's entry made for each listed item (the collector's
+  // record), by address: an entry stays where it is until it is deleted.
+  std::unordered_map<const TUnitInfo*, const TUnitInfo*> entries_;
   int descriptionHeight_ = kDescriptionPaneHeight;
 };

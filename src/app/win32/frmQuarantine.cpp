@@ -16,8 +16,8 @@ constexpr char kQuarantinedState[] = "quarantined";
 }  // namespace
 
 TFormQuarantine::TFormQuarantine(HWND owner, std::string dir)
-    : TForm("Quarantine", kQuarantineClientWidth, kQuarantineClientHeight), owner_(owner), dir_(std::move(dir)) {
-  if (owner_) SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
+    : TForm("Quarantine", kQuarantineClientWidth, kQuarantineClientHeight), dir_(std::move(dir)) {
+  if (owner) SetOwnerWindow(owner);
   const TTheme& theme = CurrentTheme();
   SetColor(RGB(0xFF, 0xFF, 0xFF));
   SetFont(theme.NormalFont);
@@ -42,9 +42,7 @@ TFormQuarantine::TFormQuarantine(HWND owner, std::string dir)
   Refresh();
 }
 
-TFormQuarantine::~TFormQuarantine() {
-  if (ownerDisabled_) EnableWindow(owner_, TRUE);
-}
+TFormQuarantine::~TFormQuarantine() = default;
 
 void TFormQuarantine::Refresh() {
   entries_ = ListQuarantine(dir_);
@@ -82,27 +80,6 @@ void TFormQuarantine::RestoreSelected() {
   Refresh();
   for (int i = 0; i < lvEntries->Count(); ++i)
     if (lvEntries->Text(i, qcId) == id) lvEntries->Select(i);
-}
-
-void TFormQuarantine::ShowModal() {
-  if (owner_ && IsWindowEnabled(owner_)) {
-    EnableWindow(owner_, FALSE);
-    ownerDisabled_ = true;
-  }
-  Show();
-  SetForegroundWindow(Handle());
-  while (!Closed() && !Application().Terminated()) {
-    Application().ProcessMessages();
-    if (!Closed() && !Application().Terminated()) WaitMessage();
-  }
-}
-
-void TFormQuarantine::FormClose() {
-  // Before this window hides, so that the owner gets the activation back.
-  if (ownerDisabled_) {
-    EnableWindow(owner_, TRUE);
-    ownerDisabled_ = false;
-  }
 }
 
 bool TFormQuarantine::FormKeyDown(WORD key) {

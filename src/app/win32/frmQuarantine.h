@@ -3,6 +3,7 @@
 // and Restore for the selected one.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,18 +38,12 @@ public:
   void RestoreSelected();
   std::function<void(const std::string& text)> OnError;
 
-  // Shows the window and runs its messages until it closes.
-  void ShowModal();
-
 protected:
-  void FormClose() override;
   bool FormKeyDown(WORD key) override;
 
 private:
   void UpdateButtons();
 
-  HWND owner_;
-  bool ownerDisabled_ = false;
   std::string dir_;
   std::vector<TQuarantineEntry> entries_;
 };

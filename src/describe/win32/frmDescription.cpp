@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
 #include "describe/uCommentsHtml.h"
 #include "describe/uDescriptionPage.h"
 #include "removal/uMalwareCollector.h"
@@ -101,36 +100,22 @@ void MakeReadOnlyView(THtmlView& view) {
   SetWindowSubclass(view.EditHandle(), ReadOnlyViewProc, 0, 0);
 }
 
-// The results row of the main window that shows entry: the first whose item is
-// equal in Name, CLSID, FileName, Description and Kind.
-void DeleteResultsRowOf(const TUnitInfo& entry) {
-  if (!FormMain || !FormMain->ScanPage) return;
-  for (int row = 0; row < FormMain->ScanPage->lvMalware->Count(); ++row) {
-    const TUnitInfo* item = FormMain->ScanPage->RowItem(row);
-    if (item && item->Name == entry.Name && item->CLSID == entry.CLSID && item->FileName == entry.FileName &&
-        item->Description == entry.Description && item->Kind == entry.Kind) {
-      FormMain->ScanPage->lvMalware->DeleteRow(row);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
-TFormDescription::TFormDescription(HWND owner)
-    : TForm({}, kDescriptionClientWidth, kDescriptionClientHeight), owner_(owner) {
+TFormDescription::TFormDescription(HWND owner) : TForm({}, kDescriptionClientWidth, kDescriptionClientHeight) {
   FormDescription = this;
   KeyPreview = true;
+  ModalResult = kModalResultClosed;
   // Resizable, with only a close button in the title bar; owned, so it stays
   // above the main window and goes with it.
   SetWindowLongPtrA(Handle(), GWL_STYLE, kResizableStyle);
-  if (owner_) SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
+  if (owner) SetOwnerWindow(owner);
   RECT frame{0, 0, kDescriptionClientWidth, kDescriptionClientHeight};
   AdjustWindowRectEx(&frame, kResizableStyle, FALSE, 0);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (owner_) GetWindowRect(owner_, &around);
+  if (owner) GetWindowRect(owner, &around);
   const int left = around.left + (around.right - around.left - width) / 2;
   const int top = around.top + (around.bottom - around.top - height) / 2;
   SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -141,7 +126,6 @@ TFormDescription::TFormDescription(HWND owner)
 TFormDescription::~TFormDescription() {
   // A window that goes without closing (the application ending) is no longer shown either.
   if (showing_) DescriptionShown = false;
-  if (ownerDisabled_) EnableWindow(owner_, TRUE);
   if (FormDescription == this) FormDescription = nullptr;
 }
 
@@ -276,20 +260,6 @@ LRESULT TFormDescription::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TForm::WndProc(message, wParam, lParam);
 }
 
-int TFormDescription::ShowModal() {
-  if (owner_ && IsWindowEnabled(owner_)) {
-    EnableWindow(owner_, FALSE);
-    ownerDisabled_ = true;
-  }
-  Show();
-  SetForegroundWindow(Handle());
-  while (!Closed() && !Application().Terminated()) {
-    Application().ProcessMessages();
-    if (!Closed() && !Application().Terminated()) WaitMessage();
-  }
-  return kModalResultClosed;
-}
-
 void TFormDescription::FormShow() {
   Pages->SetActivePageIndex(dpGeneral);
   showing_ = true;
@@ -302,11 +272,6 @@ void TFormDescription::FormShow() {
 void TFormDescription::FormClose() {
   showing_ = false;
   DescriptionShown = false;
-  // Before this window hides, so that the main window gets the activation back.
-  if (ownerDisabled_) {
-    EnableWindow(owner_, TRUE);
-    ownerDisabled_ = false;
-  }
 }
 
 bool TFormDescription::FormKeyDown(WORD key) {
@@ -391,7 +356,8 @@ void TFormDescription::Clean() {
     MessageBoxA(Handle(), kCannotDeleteText, Application().Title.c_str(), MB_OK);
     return;
   }
-  DeleteResultsRowOf(entry);
+  // Told while the entry is still in the list, so the caller knows it by its place.
+  if (OnRemoved) OnRemoved(MalwareCollector().Items(ItemIndex));
   MalwareCollector().DeleteItem(ItemIndex);
   // The removal may have deleted files that other entries name too.
   files_.clear();
@@ -432,13 +398,13 @@ std::int32_t DescriptionEntryOf(const TUnitInfo& item) {
   return -1;
 }
 
-int ShowDescription(const TUnitInfo& item) {
+int ShowDescription(const TUnitInfo& item, const TDescriptionHost& host) {
   if (DescriptionShown || FormDescription) return 0;
   const std::int32_t index = DescriptionEntryOf(item);
   if (index < 0) return 0;
-  HWND owner = FormMain ? FormMain->Handle() : nullptr;
-  TFormDescription form(owner);
+  TFormDescription form(host.Owner);
   form.ItemIndex = index;
+  form.OnRemoved = host.OnRemoved;
   return form.ShowModal();
 }
 

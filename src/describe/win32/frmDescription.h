@@ -5,6 +5,7 @@
 // and exports of its file. From it the user steps through the found items, opens
 // the file's Properties dialog or removes the item.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,8 +73,9 @@ public:
   TAction actShowProperty{"&Property"};
   TAction actClean{"&Remove"};
 
-  // Shows the window, runs its messages until it closes, and returns the modal result.
-  int ShowModal();
+  // Told after an entry's item was removed from the system, before the entry
+  // leaves the removal engine's list: the caller drops what shows it.
+  std::function<void(const TUnitInfo& entry)> OnRemoved;
 
   // Fills the window for ItemIndex.
   void ShowItem();
@@ -105,9 +107,7 @@ private:
   // What the window read from a file; each file is read once while the window lives.
   const TItemFileFacts& FileFacts(const std::string& file);
 
-  HWND owner_;
   HWND tabs_ = nullptr;  // a child: destroyed with the window
-  bool ownerDisabled_ = false;
   bool showing_ = false;
   TFontHandle captionFont_;
   TFontHandle boldFont_;
@@ -126,10 +126,17 @@ extern TFormDescription* FormDescription;
 // FileName, Description, Status, Kind). -1 when there is none.
 std::int32_t DescriptionEntryOf(const TUnitInfo& item);
 
-// Opens the description window on item's entry, modally, owned by the main
-// window; returns its modal result. Returns 0 at once, showing nothing, while a
+// Who opens the description window: the window it is shown over (disabled while
+// it is open; may be null), and what is told of each removal it does.
+struct TDescriptionHost {
+  HWND Owner = nullptr;
+  std::function<void(const TUnitInfo& entry)> OnRemoved;
+};
+
+// Opens the description window on item's entry, modally, owned by host.Owner;
+// returns its modal result. Returns 0 at once, showing nothing, while a
 // description window is shown or when the removal engine holds no entry for item.
-int ShowDescription(const TUnitInfo& item);
+int ShowDescription(const TUnitInfo& item, const TDescriptionHost& host = {});
 
 // Asks the shell to show the Properties dialog of a file; the result is ignored
 // (the shell shows nothing for a missing file).

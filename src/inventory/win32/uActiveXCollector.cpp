@@ -1,6 +1,7 @@
 #include "inventory/win32/uActiveXCollector.h"
 
 #include "inventory/win32/uClassRegistration.h"
+#include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegistry.h"
 
 namespace {
@@ -21,9 +22,9 @@ bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versi
 
 bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
   list.clear();
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
   if (!classes) return false;
-  list = RegSubKeyNames(classes.get());
+  list = SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey), *this);
   return true;
 }
 
@@ -37,10 +38,10 @@ void TActiveXCollector::Collect() {
   Clear();
   // Thousands of classes: the class root is opened once and every class key
   // relative to it, and the names come from that same handle.
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
   if (!classes) return;
   TServerVersionCache versions;
-  for (const std::string& id : RegSubKeyNames(classes.get())) {
+  for (const std::string& id : SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey), *this)) {
     TPendingItem pending(*this);
     pending.Item().Kind = ukActiveX;
     // Kept whether or not the class opened, and also when a value could not be read.

@@ -27,7 +27,8 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVer
   item.Description.clear();
   item.ReadError.clear();
   {
-    TRegKey registration = OpenRegSubKey(registrations, id.c_str());
+    const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id);
+    TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item).Key;
     item.LoadedByExplorer = LoadedByExplorer(registration.get(), id, collector, item);
   }
   const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, versions, collector, item);
@@ -40,9 +41,9 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVer
 
 bool TBHOCollection::GetCLSIDList(std::vector<std::string>& list) {
   list.clear();
-  TRegKey key = OpenRegKey(kRegLocalMachine, kBHOListKey);
+  const TRegKey key = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this).Key;
   if (!key) return false;
-  list = RegSubKeyNames(key.get());
+  list = SubKeyNamesOrSkip(key.get(), RegPlaceName(kRegLocalMachine, kBHOListKey), *this);
   return true;
 }
 
@@ -56,11 +57,13 @@ bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
 void TBHOCollection::Collect() {
   Clear();
   // The list key and the class root are opened once for the whole walk.
-  TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
+  // Either key there but not opening is noted, not read as empty.
+  const TRegKey registrations = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this).Key;
   if (!registrations) return;
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
   TServerVersionCache versions;
-  for (const std::string& id : RegSubKeyNames(registrations.get())) {
+  for (const std::string& id :
+       SubKeyNamesOrSkip(registrations.get(), RegPlaceName(kRegLocalMachine, kBHOListKey), *this)) {
     TPendingItem pending(*this);
     // Kept whether or not the class opened, and also when a value could not be read.
     ReadBHO(registrations.get(), classes.get(), id, versions, *this, pending.Item());

@@ -23,21 +23,26 @@ void TServerVersionCache::Apply(const std::string& fileName, TUnitInfo& item) {
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
                            TServerVersionCache& versions, TCollector& collector, TUnitInfo& item) {
-  TRegKey classKey = OpenRegSubKey(classes, id.c_str());
-  if (!classKey) return false;
   const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id);
-  item.Name = ReadStringOrSkip(classKey.get(), "", place, collector, item).value_or("");
+  const TInventoryKey classKey = OpenSubKeyOrSkip(classes, id, place, collector, &item);
+  if (classKey.Unreadable) item.CLSID = id;  // still named, and marked as not read
+  if (!classKey.Key) return false;
+  item.Name = ReadStringOrSkip(classKey.Key.get(), "", place, collector, item).value_or("");
 
-  if (TRegKey server = OpenRegSubKey(classKey.get(), "InprocServer32")) {
+  const std::string serverPlace = place + "\\InprocServer32";
+  const TInventoryKey server = OpenSubKeyOrSkip(classKey.Key.get(), "InprocServer32", serverPlace, collector, &item);
+  if (server.Key) {
     // An InprocServer32 key decides even with an empty path: the install
-    // record is the fallback for a missing key only.
-    item.FileName =
-        ReadStringOrSkip(server.get(), "", place + "\\InprocServer32", collector, item).value_or("");
+    // record is the fallback for a missing key only (not for one that is
+    // there but does not open, which could otherwise hide the real server).
+    item.FileName = ReadStringOrSkip(server.Key.get(), "", serverPlace, collector, item).value_or("");
     versions.Apply(item.FileName, item);
-  } else if (fallback == TServerFallback::InstalledVersion) {
-    if (TRegKey installed = OpenRegSubKey(classKey.get(), "InstalledVersion")) {
+  } else if (!server.Unreadable && fallback == TServerFallback::InstalledVersion) {
+    const std::string installedPlace = place + "\\InstalledVersion";
+    if (TRegKey installed =
+            OpenSubKeyOrSkip(classKey.Key.get(), "InstalledVersion", installedPlace, collector, &item).Key) {
       item.FileName =
-          ReadStringOrSkip(installed.get(), "Path", place + "\\InstalledVersion", collector, item).value_or("");
+          ReadStringOrSkip(installed.get(), "Path", installedPlace, collector, item).value_or("");
       versions.Apply(item.FileName, item);
     }
   }

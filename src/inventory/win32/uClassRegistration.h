@@ -38,10 +38,12 @@ private:
 // Fills Name, FileName, Company and Description from the class key `id` under
 // the open CLSID key `classes` (which may be empty: then no class key opens).
 // Sets CLSID and returns true when the class key opened; returns false with
-// those fields untouched otherwise. A value of a wrong type leaves its field
-// empty, sets the item's ReadError and is noted in the collector's skipped
-// places; the other values are still read. Version information problems are
-// swallowed.
+// those fields untouched when it is absent. A class key, or a server key, that
+// is there but does not open is noted like a value of a wrong type (then CLSID
+// is set and false returned, or no fallback server is looked for): a value of
+// a wrong type leaves its field empty, sets the item's ReadError and is noted
+// in the collector's skipped places; the other values are still read. Version
+// information problems are swallowed.
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
                            TServerVersionCache& versions, TCollector& collector, TUnitInfo& item);
 

@@ -20,10 +20,11 @@ void TStartupCollection::Collect() {
 }
 
 bool TStartupCollection::ReadRunKey(TRegRoot root, const std::string& path) {
-  TRegKey key = OpenRegKey(root, path);
+  // A key that is there but does not open is noted, not read as empty.
+  const TRegKey key = OpenKeyOrSkip(root, path, *this).Key;
   if (!key) return false;
   const std::string place = RegPlaceName(root, path);
-  for (const std::string& name : RegValueNames(key.get())) {
+  for (const std::string& name : ValueNamesOrSkip(key.get(), place, *this)) {
     TUnitInfo& item = Add();
     item.Kind = ukStartup;
     item.Name = name;

@@ -10,9 +10,11 @@ public:
   // Reads the four keys in their fixed order.
   void Collect() override;
   // Appends one item per value of root\path; false when the key cannot be
-  // opened. A value that cannot be read as text (another type, no data) still
-  // gives its item, with an empty command line and ReadError set, and is noted
-  // in Skipped(); the values after it are read as usual.
+  // opened (noted in Skipped() unless it is absent). A value that cannot be
+  // read as text (another type, no data) still gives its item, with an empty
+  // command line and ReadError set, and is noted in Skipped(); a value whose
+  // name cannot be had is noted there too; the values after either are read
+  // as usual.
   bool ReadRunKey(TRegRoot root, const std::string& path);
 };
 

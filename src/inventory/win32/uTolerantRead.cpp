@@ -2,6 +2,7 @@
 
 #include "util/uErrors.h"
 #include "util/win32/uRegistry.h"
+#include "util/win32/uSystemError.h"
 
 namespace {
 
@@ -51,4 +52,57 @@ std::optional<std::string> ReadStringOrSkip(HKEY key, const std::string& name, c
 std::optional<std::uint32_t> ReadIntegerOrSkip(HKEY key, const std::string& name, const std::string& place,
                                                TCollector& collector, TUnitInfo& item) {
   return ReadOrSkip<std::uint32_t>([&] { return ReadRegInteger(key, name); }, place, collector, item);
+}
+
+void NoteSkipped(TCollector& collector, const std::string& place, const std::string& message) {
+  collector.AddSkipped({place, message});
+}
+
+TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place, TCollector& collector,
+                               TUnitInfo* item) {
+  TInventoryKey opened;
+  LONG result = open(kRegFullAccess, opened.Key);
+  if (result == ERROR_ACCESS_DENIED) result = open(KEY_READ, opened.Key);
+  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return opened;
+  // The other place where the collectors go past what they cannot read: a key
+  // that is there but does not open (access denied, a link that leads
+  // nowhere it can follow) used to read as empty, and so as clean.
+  opened.Key.reset();
+  opened.Unreadable = true;
+  const std::string message = "Failed to open the key: " + SystemErrorText(static_cast<DWORD>(result));
+  if (item) {
+    NoteUnreadable(collector, *item, place, message);
+  } else {
+    NoteSkipped(collector, place, message);
+  }
+  return opened;
+}
+
+TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector) {
+  return OpenInventoryKey([&](REGSAM access, TRegKey& key) { return TryOpenRegKey(root, path, access, key); },
+                          RegPlaceName(root, path), collector);
+}
+
+TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
+                               TUnitInfo* item) {
+  return OpenInventoryKey(
+      [&](REGSAM access, TRegKey& key) { return TryOpenRegSubKey(parent, name, access, key); }, place, collector,
+      item);
+}
+
+namespace {
+
+std::vector<std::string> NamesOrSkip(TRegNames list, const std::string& place, TCollector& collector) {
+  for (const std::string& failure : list.Failures) NoteSkipped(collector, place, failure);
+  return std::move(list.Names);
+}
+
+}  // namespace
+
+std::vector<std::string> ValueNamesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
+  return NamesOrSkip(ListRegValueNames(key), place, collector);
+}
+
+std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
+  return NamesOrSkip(ListRegSubKeyNames(key), place, collector);
 }

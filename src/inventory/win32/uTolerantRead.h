@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inventory/uCollector.h"
+#include "util/win32/uHandles.h"
 
 // "HKEY_LOCAL_MACHINE\Software\..." for a root and a key path as stored (a
 // leading backslash is dropped): how a skipped place is named to the user.
@@ -17,6 +20,42 @@ std::string RegPlaceName(TRegRoot root, const std::string& path);
 // Notes that something at place could not be read: in the collector's list of
 // skipped places, and on the item, whose ReadError then says what and where.
 void NoteUnreadable(TCollector& collector, TUnitInfo& item, const std::string& place, const std::string& message);
+
+// Notes a place that could not be read where no item can carry it (a key of
+// which nothing is known, an entry whose name could not be had).
+void NoteSkipped(TCollector& collector, const std::string& place, const std::string& message);
+
+// A key of the inspected system, opened for the inventory. Absent (both empty)
+// when the key is not there; Unreadable when it is there but could not be
+// opened, which has been noted: that key must not be read as empty, and
+// nothing may stand in for it (a fallback meant for a missing key).
+struct TInventoryKey {
+  TRegKey Key;
+  bool Unreadable = false;
+};
+
+// How a key is opened: the registry's result for an access mask (as
+// TryOpenRegKey gives it).
+using TKeyOpener = std::function<LONG(REGSAM access, TRegKey& key)>;
+
+// Opens a key through `open`, with full access first and, where that is
+// denied, with the rights to read it (all the inventory needs: a user without
+// administrative rights may not have full access to the machine's keys, and
+// those keys must still be read). A key that still does not open for another
+// reason than being absent is noted at `place`, on `item` when one is given.
+TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place, TCollector& collector,
+                               TUnitInfo* item = nullptr);
+// The same for root\path (noted as RegPlaceName(root, path)) and for a subkey
+// of a key already open (noted at `place`).
+TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector);
+TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
+                               TUnitInfo* item = nullptr);
+
+// The names of a key's values or subkeys. An entry whose name cannot be had
+// is noted at `place` with its position and the registry's message, and the
+// walk goes on with the next: no entry is left out unsaid.
+std::vector<std::string> ValueNamesOrSkip(HKEY key, const std::string& place, TCollector& collector);
+std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, TCollector& collector);
 
 // ReadRegString and ReadRegInteger, except that the registry's error (a value
 // of another type, data that cannot be got) is noted as above and the read

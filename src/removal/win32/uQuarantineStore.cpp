@@ -54,7 +54,9 @@ bool SaveTree(HKEY key, TRegRoot root, const std::string& path, std::vector<TSav
   auto values = ReadValues(key);
   if (!values) return false;
   keys.push_back({root, path, true, std::move(*values)});
-  for (const std::string& child : RegSubKeyNames(key)) {
+  const TRegNames children = ListRegSubKeyNames(key);
+  if (!children.Failures.empty()) return false;  // a subkey that cannot be listed: the copy would be incomplete
+  for (const std::string& child : children.Names) {
     TRegKey sub = OpenRegSubKey(key, child, KEY_READ);
     if (!sub || !SaveTree(sub.get(), root, path + "\\" + child, keys)) return false;
   }

@@ -7,19 +7,44 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "scan/uScanRun.h"
 #include "util/win32/uHandles.h"
 
+// How long the destructor waits for a worker it has stopped. A stopped worker
+// ends at its next check, after the unit of work it is in: one collector's
+// reading or one item, local registry and file reads that take milliseconds.
+// One that takes longer is held in a system call that does not return (a file
+// named on a network host that does not answer); the owner going away, the
+// program closing, must not hang with it.
+inline constexpr DWORD kStopWaitMs = 10000;
+
+// The system calls that build the bridge to the owner's thread. The tests hand
+// in failing ones: the real calls cannot be made to fail on demand.
+struct TThreadProcessCalls {
+  decltype(&::CreateEventA) NewEvent = &::CreateEventA;
+  decltype(&::CreateWindowExA) NewWindow = &::CreateWindowExA;
+  decltype(&::CreateThread) NewThread = &::CreateThread;
+};
+
 class TThreadProcess {
 public:
   // `known`: places already known to be unreadable (databases that did not
-  // load); they head the run's skipped places. Raises ENbError when the
-  // thread or what it needs to reach this thread cannot be created.
-  TThreadProcess(const TScanCollectors& collectors, IScanRules& rules, TSkippedPlaces known = {});
-  // Waits for the run routine to return (abandoning the events first if it has not).
+  // load); they head the run's skipped places. Raises ENbError naming the call
+  // when the thread or what it needs to reach this thread cannot be created;
+  // nothing is left behind then. The collectors and rules must outlive the
+  // worker (see the destructor).
+  TThreadProcess(const TScanCollectors& collectors, IScanRules& rules, TSkippedPlaces known = {},
+                 const TThreadProcessCalls& calls = {});
+  // Stops the run, abandons its events and waits for the worker, at most
+  // stopWait (kStopWaitMs). A worker that has not ended by then is left to end
+  // by itself: what it uses of this object lives on with it and is freed when
+  // its run routine returns, and, stopped and abandoned, it raises no event
+  // and touches no window. The collectors and rules it was given must then
+  // outlive it (the scan factory's live until the program ends).
   ~TThreadProcess();
   TThreadProcess(const TThreadProcess&) = delete;
   TThreadProcess& operator=(const TThreadProcess&) = delete;
@@ -41,13 +66,15 @@ public:
   void Terminate();
   bool Terminated() const;
   // The run's fixed pauses (on by default).
-  void SetFixedPauses(bool on) { gate_.FixedPauses = on; }
-  std::int32_t Position() const noexcept { return run_.Position; }
-  std::int32_t CurrentIndex() const noexcept { return run_.CurrentIndex; }
-  const std::string& StatusText() const noexcept { return run_.StatusText; }
+  void SetFixedPauses(bool on);
+  // The destructor's bound; kStopWaitMs unless a test shortens it.
+  void SetStopWait(DWORD ms) noexcept { stopWait_ = ms; }
+  std::int32_t Position() const noexcept;
+  std::int32_t CurrentIndex() const noexcept;
+  const std::string& StatusText() const noexcept;
   // Every place the run could not read; complete when the finish event is
   // raised (read it there or once Finished).
-  const TSkippedPlaces& Skipped() const noexcept { return run_.Skipped(); }
+  const TSkippedPlaces& Skipped() const noexcept;
 
   // True once the run routine has returned.
   bool Finished() const;
@@ -59,33 +86,18 @@ public:
   void Abandon();
 
 private:
-  static DWORD WINAPI ThreadMain(LPVOID self);
+  // What the worker uses: shared between this object and the worker, so a
+  // worker the destructor gave up on never reaches freed memory.
+  struct TShared;
+
+  static DWORD WINAPI ThreadMain(LPVOID shared);
   static LRESULT CALLBACK SyncWindowProc(HWND, UINT, WPARAM, LPARAM);
-  // Runs fn on the owner's thread and waits; rethrows what fn raised.
-  void Synchronize(const std::function<void()>& fn);
+  // Runs the pending call of the worker, on the owner's thread.
   void RunPendingCall();
 
-  // Hands each event of the run to its handler on the owner's thread.
-  struct TBridge : IScanEvents {
-    explicit TBridge(TThreadProcess& owner) : owner(owner) {}
-    void OnSectionProgress(const std::string& text, std::int32_t currentIndex, std::int32_t position) override;
-    void OnStatus(const std::string& text) override;
-    void OnProgress(const std::string& text, std::int32_t currentIndex, std::int32_t position) override;
-    void OnItemFound(TUnitInfo& item, std::int32_t position) override;
-    void OnFinish() override;
-    TThreadProcess& owner;
-  };
-
-  TScanGate gate_;
-  TBridge bridge_{*this};
-  TScanRun run_;
+  std::shared_ptr<TShared> shared_;
   TWindowHandle syncWindow_;
   TKernelHandle thread_;
-  TKernelHandle callDone_;   // auto-reset: the owner ran the pending call
-  TKernelHandle abandoned_;  // manual-reset: the owner handles no more events
   bool started_ = false;
-
-  std::mutex callMutex_;
-  const std::function<void()>* pendingCall_ = nullptr;
-  std::exception_ptr callError_;
+  DWORD stopWait_ = kStopWaitMs;
 };

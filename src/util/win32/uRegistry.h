@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,19 +32,51 @@ TRegKey OpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRe
 // of resolving the whole path from the root every time.
 TRegKey OpenRegSubKey(HKEY parent, std::string_view subKey, REGSAM access = kRegFullAccess);
 
-// The names of a key's values in the registry's enumeration order.
-std::vector<std::string> RegValueNames(HKEY key);
+// OpenRegKey and OpenRegSubKey that say why a key did not open: the registry's
+// result, ERROR_SUCCESS with `key` set, ERROR_FILE_NOT_FOUND for a key that is
+// not there, another code for one that is there but cannot be opened (access
+// denied, a link that cannot be followed).
+LONG TryOpenRegKey(TRegRoot root, const std::string& subKey, REGSAM access, TRegKey& key);
+LONG TryOpenRegSubKey(HKEY parent, std::string_view subKey, REGSAM access, TRegKey& key);
 
-// The names of a key's subkeys in the registry's enumeration order.
+// A key's value or subkey names in the registry's enumeration order, with what
+// could not be listed: an entry whose name cannot be had (after the buffer has
+// grown to the longest name the system can pass) is left out and named in
+// Failures by its position and the registry's message, and the walk goes on
+// with the next one. Consecutive entries failing alike make one message. A key
+// whose entries cannot be counted gives no names and one failure.
+struct TRegNames {
+  std::vector<std::string> Names;
+  std::vector<std::string> Failures;
+};
+TRegNames ListRegValueNames(HKEY key);
+TRegNames ListRegSubKeyNames(HKEY key);
+// The walk behind both, over `count` entries got through enumerate(index,
+// buffer, length), which behaves as RegEnumValueW and RegEnumKeyExW do; `noun`
+// names an entry in the messages ("value", "subkey").
+TRegNames ListRegNames(DWORD count, const char* noun,
+                       const std::function<LONG(DWORD index, wchar_t* name, DWORD* length)>& enumerate);
+
+// Only the names of the lists above, for callers that cannot be misled by a
+// missing entry (a deletion that fails by itself while an entry is left, a
+// timing walk). A reader of the inspected system uses the lists above and
+// tells the user of every failure.
+std::vector<std::string> RegValueNames(HKEY key);
 std::vector<std::string> RegSubKeyNames(HKEY key);
 
 // Whether the key holds a value of that name (of any type).
 bool RegValueExists(HKEY key, const std::string& name);
 
+// The largest value data the program reads. Every value it reads is a command
+// line, a path, a display name, a number or its own small settings; the system
+// itself advises against values above 1 MB. Larger data is refused before any
+// buffer is made for it, so a hostile value cannot make a read exhaust memory.
+inline constexpr DWORD kMaxRegDataBytes = 1024 * 1024;
+
 // Reads a REG_SZ or REG_EXPAND_SZ value (unexpanded) up to its first zero byte.
 // A missing value reads as the empty string. Raises ENbError "Invalid data type
 // for '%s'" for a value of another type and "Failed to get data for '%s'" when
-// the value cannot be read.
+// the value cannot be read or holds more than kMaxRegDataBytes.
 std::string ReadRegString(HKEY key, const std::string& name);
 
 // Reads a REG_DWORD value. The data must fit in four bytes before its type is
@@ -62,7 +95,7 @@ bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::ui
 
 // Reads a REG_BINARY value. A missing value reads as empty data. Raises ENbError
 // "Invalid data type for '%s'" for another type and "Failed to get data for
-// '%s'" when it cannot be read.
+// '%s'" when it cannot be read or holds more than kMaxRegDataBytes.
 std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
 
 // Deletes a value; true when it is absent afterwards (already absent included).

@@ -18,7 +18,46 @@ TForm::TForm(const std::string& caption, int clientWidth, int clientHeight) {
 }
 
 TForm::~TForm() {
+  EnableOwner();
   if (Application().MainForm() == this) Application().SetMainForm(nullptr);
+}
+
+void TForm::SetOwnerWindow(HWND owner) {
+  owner_ = owner;
+  SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+}
+
+void TForm::EnableOwner() {
+  if (!ownerDisabled_) return;
+  ownerDisabled_ = false;
+  EnableWindow(owner_, TRUE);
+}
+
+bool TForm::ModalEnded() const {
+  if (closed_ || Application().Terminated()) return true;
+  if (!owner_) return false;
+  // The owner closed from outside (a close message from another program): a
+  // modal form it disabled must not keep the program running without a window.
+  if (!IsWindow(owner_)) return true;
+  const auto* ownerForm = dynamic_cast<const TForm*>(TControl::FromHandle(owner_));
+  return ownerForm && ownerForm->Closed();
+}
+
+int TForm::ShowModal() {
+  if (owner_ && IsWindowEnabled(owner_)) {
+    EnableWindow(owner_, FALSE);
+    ownerDisabled_ = true;
+  }
+  Show();
+  SetForegroundWindow(Handle());
+  while (!ModalEnded()) {
+    // A quit message ends the application here and is posted again for the outer loop.
+    Application().ProcessMessages();
+    if (!ModalEnded()) WaitMessage();
+  }
+  if (!closed_) Close();
+  EnableOwner();
+  return ModalResult;
 }
 
 void TForm::Show() {
@@ -40,6 +79,8 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (closed_) return 0;
       closed_ = true;
       FormClose();
+      // Before this window hides, so that the owner gets the activation back.
+      EnableOwner();
       ShowWindow(Handle(), SW_HIDE);
       // Closing the main form ends the application; the window itself goes with its owner object.
       if (Application().MainForm() == this) Application().Terminate();

@@ -20,6 +20,18 @@ public:
   void Close();
   bool Closed() const noexcept { return closed_; }
 
+  // The window this form is owned by (may be null): it stays above it and goes with it.
+  void SetOwnerWindow(HWND owner);
+  HWND OwnerWindow() const noexcept { return owner_; }
+  // Shows the form modally over its owner and handles messages until the form
+  // closes, the owner closes or goes, or the application ends (a quit message
+  // is left for the outer loop); a form ended from outside is closed too, so
+  // its close handler runs. The owner is disabled meanwhile and enabled again
+  // when this form closes or goes. Returns ModalResult.
+  int ShowModal();
+  // What ShowModal returns, however the form closes.
+  int ModalResult = IDCANCEL;
+
 protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   virtual void FormShow() {}
@@ -28,6 +40,12 @@ protected:
   virtual bool FormKeyDown(WORD /*key*/) { return false; }
 
 private:
+  // Gives the owner its input back; the one place a modal form does so.
+  void EnableOwner();
+  bool ModalEnded() const;
+
   bool shown_ = false;
   bool closed_ = false;
+  HWND owner_ = nullptr;
+  bool ownerDisabled_ = false;
 };

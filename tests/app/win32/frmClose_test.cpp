@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
-#include "removal/uMalwareCollector.h"
-#include "settings/uSettings.h"
-#include "support/uRunProcess.h"
-#include "support/uTestPaths.h"
-#include "widgets/win32/uApplication.h"
+#include "support/uMainWindowTest.h"
+#include "util/win32/uHandles.h"
 
 namespace {
 
@@ -31,6 +26,9 @@ constexpr DWORD kMomentTimeoutMs = 30000;
 // machine that walk alone can take several seconds; the fault this guards
 // against left the process spinning for good.
 constexpr DWORD kProcessEndBoundMs = 30000;
+// Closed after its scan has ended, nothing is left to wait for: the process ends at once.
+constexpr DWORD kIdleProcessEndBoundMs = 5000;
+constexpr DWORD kWindowSearchMs = 10000;
 
 // Ends the process if it is not cancelled in time: a hung close would
 // otherwise hold the whole test run until its time limit.
@@ -56,39 +54,19 @@ private:
   TKernelHandle cancel_, thread_;
 };
 
-class CloseDuringScanTest : public ::testing::Test {
+class CloseDuringScanTest : public TMainWindowTest {
 protected:
   void SetUp() override {
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    Settings().AutoLog = false;  // no log files of these scans beside the test program
-    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
-    form_->ScanPage->OnThreatSound = [] {};
+    CreateMainWindow();
     Application().SetMainForm(form_.get());
-    form_->Show();
-    Application().ProcessMessages();
   }
   void TearDown() override {
-    form_.reset();
+    DestroyMainWindow();
     Application().SetMainForm(nullptr);
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-    MalwareCollector().Clear();
     MSG quit;
     PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // left by closing the main window
   }
   std::string Caption() const { return form_->ScanPage->ProgressBarScan->Text(); }
-
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
 };
 
 // The log files beside the program under test, by full path.
@@ -104,30 +82,99 @@ std::vector<std::string> LogFiles() {
   return files;
 }
 
+// A visible top-level window of the process: its main window (no owner), or a
+// window that one owns (owned); null when there is none.
+HWND VisibleWindowOf(DWORD processId, bool owned) {
+  struct TFind {
+    DWORD pid;
+    bool owned;
+    HWND found;
+  } find{processId, owned, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<TFind*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != f->pid || !IsWindowVisible(w) || (GetWindow(w, GW_OWNER) != nullptr) != f->owned) return TRUE;
+        f->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+HWND WaitForWindowOf(DWORD processId, bool owned, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  HWND window = VisibleWindowOf(processId, owned);
+  while (!window && GetTickCount64() < deadline) {
+    Sleep(50);
+    window = VisibleWindowOf(processId, owned);
+  }
+  return window;
+}
+
+// The program started from the build folder: it scans at start-up (a fresh
+// user's settings); its log files are deleted at the end.
+class TProgramRun {
+public:
+  TProgramRun() : logsBefore_(LogFiles()) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string line = "\"" + BuildPath("src/Nettlebane.exe") + "\"";
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
+    process_.reset(info.hProcess);
+    thread_.reset(info.hThread);
+    id_ = info.dwProcessId;
+    threadId_ = info.dwThreadId;
+    WaitForInputIdle(process_.get(), kWindowSearchMs);
+  }
+  ~TProgramRun() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 9);
+      WaitForSingleObject(process_.get(), kWindowSearchMs);
+    }
+    // A stopped scan still writes its log (logging is on for a fresh user): not left behind.
+    for (const std::string& log : LogFiles())
+      if (std::find(logsBefore_.begin(), logsBefore_.end(), log) == logsBefore_.end()) DeleteFileA(log.c_str());
+  }
+  bool Started() const { return static_cast<bool>(process_); }
+  DWORD Id() const { return id_; }
+  DWORD MainThreadId() const { return threadId_; }
+  // True when the process ended within the time.
+  bool Ends(DWORD timeoutMs) { return WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0; }
+
+private:
+  std::vector<std::string> logsBefore_;
+  TKernelHandle process_, thread_;
+  DWORD id_ = 0;
+  DWORD threadId_ = 0;
+};
+
 struct TMoment {
   const char* name;
   // Reached while the window handles messages after the scan started.
-  std::function<bool(TFormMain&)> reached;
+  std::function<bool(TScanPage&)> reached;
   // Done once the moment is reached, before the close.
-  std::function<void(TFormMain&)> then;
+  std::function<void(TScanPage&)> then;
 };
 
 }  // namespace
 
 TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
   const TMoment moments[] = {
-      {"at once, before the first event", [](TFormMain&) { return true; }, nullptr},
+      {"at once, before the first event", [](TScanPage&) { return true; }, nullptr},
       {"during the inventory",
-       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "(Service section) Please waiting..."; }, nullptr},
       {"in a pause",
-       [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Service Items..."; },
-       [](TFormMain& f) {
-         f.ScanPage->actPauseScan.Execute();
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "Scan Service Items..."; },
+       [](TScanPage& p) {
+         p.actPauseScan.Execute();
          Application().ProcessMessagesUntil([] { return false; }, 300);  // the worker settles in its pause
        }},
-      {"during the last section", [](TFormMain& f) { return f.ScanPage->ProgressBarScan->Text() == "Scan Startup Items..."; },
-       nullptr},
-      {"right after the finish event, its release still queued", [](TFormMain& f) { return f.ScanPage->ScanDone; }, nullptr},
+      {"during the last section",
+       [](TScanPage& p) { return p.ProgressBarScan->Text() == "Scan Startup Items..."; }, nullptr},
+      {"right after the finish event, its release still queued", [](TScanPage& p) { return p.ScanDone; }, nullptr},
   };
   for (const TMoment& moment : moments) {
     SCOPED_TRACE(moment.name);
@@ -135,7 +182,7 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
     form_->ScanPage->actStartScan.Execute();  // the window's own StartScan and handlers
     ASSERT_TRUE(form_->ScanPage->ScanThread);
     // Checked after every message, so a moment is caught while it lasts.
-    bool reached = moment.reached(*form_);
+    bool reached = moment.reached(Page());
     const ULONGLONG deadline = GetTickCount64() + kMomentTimeoutMs;
     while (!reached && GetTickCount64() < deadline) {
       MSG msg;
@@ -145,10 +192,10 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
       }
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
-      reached = moment.reached(*form_);
+      reached = moment.reached(Page());
     }
     ASSERT_TRUE(reached) << "last caption: " << Caption();
-    if (moment.then) moment.then(*form_);
+    if (moment.then) moment.then(Page());
 
     TWatchdog watchdog;
     const ULONGLONG start = GetTickCount64();
@@ -167,47 +214,44 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
 
 // The program itself: it scans at start-up (the timer fires half a second
 // after the window shows); its window closed before and during that scan, the
-// process ends within a bound. Later moments are covered in-process above: a
-// scan of the test prefix lists threats, and its end opens the modal
-// description window, which a close sent from outside does not end.
+// process ends within a bound.
 TEST(NettlebaneProcess, ClosedDuringItsStartUpScanItEnds) {
-  const std::string program = BuildPath("src/Nettlebane.exe");
   for (const DWORD delayMs : {200u, 700u, 1000u}) {
     SCOPED_TRACE("closed after " + std::to_string(delayMs) + " ms");
-    const std::vector<std::string> logsBefore = LogFiles();
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    std::string line = "\"" + program + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-    TKernelHandle process(info.hProcess), thread(info.hThread);
-    WaitForInputIdle(process.get(), 10000);
-    // Its main window: the visible top-level window of that process.
-    HWND window = nullptr;
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (!window && GetTickCount64() < deadline) {
-      struct TFind { DWORD pid; HWND found; } find{info.dwProcessId, nullptr};
-      EnumWindows(
-          [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<TFind*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid != f->pid || !IsWindowVisible(w) || GetWindow(w, GW_OWNER)) return TRUE;
-            f->found = w;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&find));
-      window = find.found;
-      if (!window) Sleep(50);
-    }
+    TProgramRun program;
+    ASSERT_TRUE(program.Started());
+    const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
     ASSERT_NE(window, nullptr);
     Sleep(delayMs);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    const DWORD waited = WaitForSingleObject(process.get(), kProcessEndBoundMs);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.get(), 9);
-    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the program was still running";
-    // A stopped scan still writes its log (logging is on in a fresh prefix): not left behind.
-    for (const std::string& log : LogFiles())
-      if (std::find(logsBefore.begin(), logsBefore.end(), log) == logsBefore.end()) DeleteFileA(log.c_str());
+    EXPECT_TRUE(program.Ends(kProcessEndBoundMs)) << "the program was still running";
+  }
+}
+
+// A scan of the prepared prefix lists threats, and its end opens the modal
+// description window on the first one. Ended from outside meanwhile (a close
+// sent to the main window by another program, or a quit message to its thread),
+// the modal window ends and so does the process, within a bound.
+TEST(NettlebaneProcess, EndedWhileItsDescriptionWindowIsOpenItEnds) {
+  struct Way {
+    const char* name;
+    std::function<void(HWND window, DWORD thread)> end;
+  };
+  const Way ways[] = {
+      {"close sent to the main window", [](HWND window, DWORD) { PostMessageA(window, WM_CLOSE, 0, 0); }},
+      {"quit posted to its thread", [](HWND, DWORD thread) { PostThreadMessageA(thread, WM_QUIT, 0, 0); }},
+  };
+  const TPreparedPrefix prefix;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TProgramRun program;
+    ASSERT_TRUE(program.Started());
+    const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
+    ASSERT_NE(window, nullptr);
+    const HWND description = WaitForWindowOf(program.Id(), true, kRealScanTimeoutMs);
+    ASSERT_NE(description, nullptr) << "no description window at the end of the scan";
+    EXPECT_FALSE(IsWindowEnabled(window));  // modal over it
+    way.end(window, program.MainThreadId());
+    EXPECT_TRUE(program.Ends(kIdleProcessEndBoundMs)) << "the program was still running";
   }
 }

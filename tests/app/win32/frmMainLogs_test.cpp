@@ -11,35 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
 #include "db/uBHODB.h"
 #include "reports/uHistory.h"
-#include "settings/uSettings.h"
-#include "support/uTestPaths.h"
+#include "support/uMainWindowTest.h"
 #include "support/uUserSandbox.h"
 #include "update/win32/uAppInfo.h"
 #include "util/uUtils.h"
-#include "widgets/win32/uApplication.h"
 
 namespace {
-
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-// A threat the sample startup database knows, and an entry it cannot place.
-constexpr char kThreatName[] = "WinLogon Loader";
-constexpr char kThreatCommand[] = "C:\\windows\\svch0st.exe -start";
-constexpr char kUnknownName[] = "Unlisted Tool";
-constexpr char kUnknownCommand[] = "C:\\Tools\\unlisted.exe /tray";
-
-std::string ItemText(HWND list, int row, int column) {
-  char text[1024] = {};
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = sizeof text;
-  SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-  return text;
-}
 
 std::string EditText(HWND edit) {
   std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
@@ -62,7 +41,7 @@ std::string LogWith(const std::vector<std::string>& blocks) {
   return LogText(lines);
 }
 
-class MainLogsTest : public ::testing::Test {
+class MainLogsTest : public TMainWindowTest {
 protected:
   void SetUp() override {
     ASSERT_TRUE(user_.ok());
@@ -71,48 +50,18 @@ protected:
     appDir_ = std::string(temp) + "nb-app-" + std::to_string(GetCurrentProcessId()) + "\\";
     RemoveTree();
     ASSERT_TRUE(CreateDirectories(appDir_ + "logs\\"));
-
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
+    CreateMainWindow();
     form_->AppDir = appDir_;
     form_->Clock = [this] { return clock_; };
-    form_->ScanPage->ShowDescription = [](TUnitInfo&) {};
-    form_->ScanPage->OnThreatSound = [] {};
     form_->HistoryPage->OpenFile = [this](const std::string& path) { opened_.push_back(path); };
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    form_->Show();
-    Application().ProcessMessages();
   }
   void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
+    DestroyMainWindow();
     RemoveTree();
   }
   void RemoveTree() {
     std::error_code ec;
     std::filesystem::remove_all(appDir_, ec);
-  }
-  void RunScan() {
-    form_->ScanPage->actStartScan.Execute();
-    ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 60000));
-  }
-  void AddRunEntries() {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, kThreatName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kThreatCommand),
-                   sizeof kThreatCommand);
-    RegSetValueExA(key, kUnknownName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kUnknownCommand),
-                   sizeof kUnknownCommand);
-    RegCloseKey(key);
   }
   std::string Logs() { return appDir_ + "logs\\"; }
   void Put(const std::string& name, const std::string& text) {
@@ -130,17 +79,15 @@ protected:
   TUserSandbox user_;
   std::string appDir_;
   TLogClock clock_{2008, 3, 7, 9, 5, 2};
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
   std::vector<std::string> opened_;
 };
 
 }  // namespace
 
 TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
-  AddRunEntries();
+  const TPreparedPrefix prefix;
   Settings().AutoLog = true;
-  RunScan();
+  ASSERT_TRUE(RunScan());
   const std::string path = Logs() + "2008-03-07 [09-05-02].log";
   const TReadFileResult file = ReadFileToString(path);
   ASSERT_TRUE(file.ok()) << path;
@@ -169,7 +116,7 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
     EXPECT_EQ(lines[at + 2], item->FileName);
     EXPECT_EQ(lines[at + 3], item->Description.empty() ? item->FileName : item->Description);
     EXPECT_EQ(lines[at + 4], "");
-    if (item->Name == kThreatName) {
+    if (item->Name == kPrefixThreatName) {
       EXPECT_EQ(lines[at], "Threat Startup");
       threatSeen = true;
     }
@@ -186,7 +133,7 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
   EXPECT_NE(ShownText().find("Found Items:"), std::string::npos);
 
   // A second scan in the same second keeps the first log.
-  RunScan();
+  ASSERT_TRUE(RunScan());
   EXPECT_EQ(ReadFileToString(path).data, file.data);
   EXPECT_TRUE(FileExists(Logs() + "2008-03-07 [09-05-02] (2).log"));
   ASSERT_EQ(History().lvHistory->Count(), 2);
@@ -195,10 +142,10 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
   // With AutoLog off nothing is written.
   Settings().AutoLog = false;
   clock_ = {2008, 12, 31, 23, 59, 59};
-  RunScan();
+  ASSERT_TRUE(RunScan());
   EXPECT_FALSE(FileExists(Logs() + "2008-12-31 [23-59-59].log"));
   Settings().AutoLog = true;
-  RunScan();
+  ASSERT_TRUE(RunScan());
   EXPECT_TRUE(FileExists(Logs() + "2008-12-31 [23-59-59].log"));
 }
 
@@ -206,13 +153,13 @@ TEST_F(MainLogsTest, MissingOrUnwritableLogsFolder) {
   // The folder is made when missing.
   RemoveTree();
   Settings().AutoLog = true;
-  RunScan();
+  ASSERT_TRUE(RunScan());
   EXPECT_TRUE(FileExists(Logs() + "2008-03-07 [09-05-02].log"));
   // A file where the folder should be: no log, no message, the history still reloads.
   RemoveTree();
   ASSERT_TRUE(CreateDirectories(appDir_));
   ASSERT_EQ(WriteStringToFile(appDir_ + "logs", "not a folder"), TFileError::None);
-  RunScan();
+  ASSERT_TRUE(RunScan());
   EXPECT_EQ(History().lvHistory->Count(), 0);
   EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text().rfind("Scan completed", 0), 0u);
 }

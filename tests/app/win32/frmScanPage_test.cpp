@@ -9,57 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
 #include "describe/uCommentsHtml.h"
-#include "removal/uMalwareCollector.h"
-#include "settings/uSettings.h"
-#include "support/uTestPaths.h"
+#include "support/uMainWindowTest.h"
 #include "util/uCommandLine.h"
-#include "widgets/win32/uApplication.h"
 
 namespace {
-
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-struct TRunEntry {
-  const char* name;
-  const char* command;
-};
-// Names and files the sample startup database knows: a threat, a legitimate
-// entry, an imitation it cannot place, and one it does not know.
-constexpr TRunEntry kEntries[] = {
-    {"WinLogon Loader", "C:\\windows\\svch0st.exe -start"},
-    {"Notepad", "notepad.exe"},
-    {"SysTray Helper", "C:\\windows\\system32\\systray32.exe"},
-    {"Unlisted Tool", "C:\\Tools\\unlisted.exe /tray"},
-};
-
-void AddRunEntries() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  for (const TRunEntry& e : kEntries)
-    RegSetValueExA(key, e.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(e.command),
-                   static_cast<DWORD>(std::strlen(e.command) + 1));
-  RegCloseKey(key);
-}
-
-void RemoveRunEntries() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  for (const TRunEntry& e : kEntries) RegDeleteValueA(key, e.name);
-  RegCloseKey(key);
-}
-
-std::string ItemText(HWND list, int row, int column) {
-  char text[512] = {};
-  LVITEMA item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = sizeof text;
-  SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-  return text;
-}
 
 int ItemImage(HWND list, int row) {
   LVITEMA item{};
@@ -81,44 +35,23 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
 }
 
-class ScanPageTest : public ::testing::Test {
+class ScanPageTest : public TMainWindowTest {
 protected:
-  static void SetUpTestSuite() { AddRunEntries(); }
-  static void TearDownTestSuite() { RemoveRunEntries(); }
+  static void SetUpTestSuite() { prefix_ = std::make_unique<TPreparedPrefix>(); }
+  static void TearDownTestSuite() { prefix_.reset(); }
 
   void SetUp() override {
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    // The sample databases lie beside Nettlebane.exe and load by bare name.
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
-    // Loaded with the window: no scan by itself.
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    Settings().AutoLog = false;  // logs of real scans have their own tests (frmMainLogs_test)
+    CreateMainWindow();
     form_->OpenUrl = [this](const std::string& url) { opened_.push_back(url); };
-    form_->ScanPage->ShowDescription = [this](TUnitInfo& item) { described_.push_back(item.Name); };
-    form_->ScanPage->OnThreatSound = [this] { ++sounds_; };
+    Page().ShowDescription = [this](const TUnitInfo& item) {
+      described_.push_back(item.Name);
+      return 0;
+    };
+    Page().OnThreatSound = [this] { ++sounds_; };
     form_->Confirm = [this](const std::string& text) {
       questions_.push_back(text);
       return answer_;
     };
-    form_->Show();
-    Application().ProcessMessages();
-  }
-  void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-    MalwareCollector().Clear();
-    MalwareCollector().RemoveStartup = nullptr;
-  }
-  bool WaitForScanEnd() {
-    return Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 60000);
   }
   HWND List() { return form_->ScanPage->lvMalware->ListHandle(); }
   int Find(const std::string& name) {
@@ -127,8 +60,7 @@ protected:
     return -1;
   }
 
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
+  static inline std::unique_ptr<TPreparedPrefix> prefix_;
   std::vector<std::string> opened_, described_, questions_;
   int sounds_ = 0;
   int answer_ = IDYES;
@@ -310,7 +242,8 @@ TEST_F(ScanPageTest, RealScanListsSortsDescribesAndRemoves) {
   EXPECT_EQ(form_->ScanPage->pnlDescription->Height(), 114);
   const TUnitInfo* last = form_->ScanPage->RowItem(rows - 1);
   EXPECT_EQ(form_->ScanPage->lvMalware->Selected(), rows - 1);
-  EXPECT_EQ(form_->ScanPage->wbComments->Html(), MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
+  EXPECT_EQ(form_->ScanPage->wbComments->Html(),
+            MakeCommentsHtml(TrimText(last->Description), ExtractFileNamePart(last->FileName)));
 
   // Sorting: a new column keeps the direction, the same column turns it round.
   struct Click {

@@ -18,77 +18,16 @@
 #include <vector>
 
 #include "../PeFixtures.h"
-#include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
 #include "describe/uDescriptionPage.h"
-#include "removal/uMalwareCollector.h"
-#include "settings/uSettings.h"
-#include "support/uTestPaths.h"
+#include "support/uMainWindowTest.h"
 #include "util/uCommandLine.h"
 #include "uDescriptionDriver.h"
-#include "widgets/win32/uApplication.h"
 
 using namespace describe_test;
 
 namespace {
 
 constexpr char kTitle[] = "Nettlebane test";
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr char kBhoKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
-
-struct TRunEntry {
-  const char* name;
-  const char* command;
-};
-// A threat, a legitimate entry and one the startup database does not know.
-constexpr TRunEntry kRunEntries[] = {
-    {"WinLogon Loader", "C:\\windows\\svch0st.exe -start"},
-    {"Notepad", "notepad.exe"},
-    {"Unlisted Tool", "C:\\Tools\\unlisted.exe /tray"},
-};
-struct TBho {
-  const char* clsid;
-  const char* name;
-  const char* server;
-};
-// The sample database's threat, suspicious and unknown-origin helpers.
-constexpr TBho kBhos[] = {
-    {"{5C1A2B3D-0000-4E11-9ABC-00AA00BB0001}", "Home Page Keeper", "C:\\windows\\system32\\hpkeeper.dll"},
-    {"{5C1A2B3D-0000-4E11-9ABC-00AA00BB0002}", "Visit Recorder", "C:\\windows\\system32\\visitrec.dll"},
-    {"{5C1A2B3D-0000-4E11-9ABC-00AA00BB0003}", "Shopping Companion", "C:\\Program Files\\Shop\\shopbho.dll"},
-};
-
-void SetString(HKEY root, const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS)
-      << path;
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-void PreparePrefix() {
-  for (const TRunEntry& e : kRunEntries) SetString(HKEY_CURRENT_USER, kRunKey, e.name, e.command);
-  for (const TBho& b : kBhos) {
-    SetString(HKEY_LOCAL_MACHINE, std::string(kBhoKey) + b.clsid, nullptr, "");
-    SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + b.clsid, nullptr, b.name);
-    SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + b.clsid + "\\InprocServer32", nullptr, b.server);
-  }
-}
-
-void CleanPrefix() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-    for (const TRunEntry& e : kRunEntries) RegDeleteValueA(key, e.name);
-    RegCloseKey(key);
-  }
-  for (const TBho& b : kBhos) {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kBhoKey) + b.clsid).c_str());
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + b.clsid).c_str());
-  }
-}
-
 COLORREF ToColorRef(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {
@@ -175,51 +114,34 @@ void ExpectHeaderOf(TFormDescription& form, const TUnitInfo& entry) {
   EXPECT_TRUE(Near(badge, kBadgeFill[entry.Status], 0)) << Hex(badge);
 }
 
-class DescriptionTest : public ::testing::Test {
+class DescriptionTest : public TMainWindowTest {
 protected:
   void SetUp() override {
-    Application().Initialize();
     Application().Title = kTitle;
     Application().OnException = [this](const std::string& message) { errors_.push_back(message); };
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    Settings().AutoLog = false;
-    form_->ScanPage->OnThreatSound = [this] { ++sounds_; };
-    form_->Show();
-    Application().ProcessMessages();
+    CreateMainWindow();
+    Page().ShowDescription = RealShowDescription;
+    Page().OnThreatSound = [this] { ++sounds_; };
     MalwareCollector().RemoveStartup = [this](TUnitInfo& item) {
       removed_.push_back(item.Name);
       return removalWorks_;
     };
   }
   void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-    MalwareCollector().Clear();
-    MalwareCollector().RemoveStartup = nullptr;
+    DestroyMainWindow();
     Application().OnException = nullptr;
     EXPECT_FALSE(DescriptionShown);
     EXPECT_EQ(FormDescription, nullptr);
   }
+  // The description window as the scan page opens it: over the main window,
+  // its removals reported to the page.
+  int Show(const TUnitInfo& item) { return Page().ShowDescription(item); }
   // Lists items as the scan's found-item handler does: a row each and a removal-engine copy.
   void List(std::vector<TUnitInfo>& items) {
-    for (TUnitInfo& item : items) form_->ScanPage->ThreadItemFound(&item);
+    for (TUnitInfo& item : items) Page().ThreadItemFound(&item);
   }
-  int Rows() { return form_->ScanPage->lvMalware->Count(); }
-  bool WaitForScanEnd() {
-    return Application().ProcessMessagesUntil([this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, 120000);
-  }
+  int Rows() { return Page().lvMalware->Count(); }
 
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
   std::vector<std::string> errors_, removed_;
   bool removalWorks_ = true;
   int sounds_ = 0;
@@ -239,7 +161,7 @@ TUnitInfo Item(const std::string& name, TUnitStatus status, TUnitKind kind = ukS
 // One real scan: the window opens on the first threat when the scan finishes, then
 // on an item of every status and of every kind, showing each in its colours.
 TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
-  PreparePrefix();
+  const TPreparedPrefix prefix;
   TDescriptionDriver driver;
   std::string shownAtFinish;
   bool ownerDisabled = false;
@@ -249,10 +171,8 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
     return true;
   });
   driver.ThenEscape();
-  form_->ScanPage->actStartScan.Execute();
-  const bool ended = WaitForScanEnd();
-  CleanPrefix();
-  ASSERT_TRUE(ended);
+  Page().actStartScan.Execute();
+  ASSERT_TRUE(WaitForScanEnd());
   EXPECT_TRUE(driver.StepsDone());
   EXPECT_FALSE(driver.ClosedByDriver);
   EXPECT_EQ(sounds_, 1);
@@ -260,7 +180,7 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
   EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
   std::string firstThreat;
   for (int row = 0; row < Rows() && firstThreat.empty(); ++row)
-    if (form_->ScanPage->RowItem(row)->Status == usThreat) firstThreat = form_->ScanPage->RowItem(row)->Name;
+    if (Page().RowItem(row)->Status == usThreat) firstThreat = Page().RowItem(row)->Name;
   EXPECT_EQ(shownAtFinish, firstThreat);
 
   std::string listed;
@@ -296,7 +216,7 @@ TEST_F(DescriptionTest, RealScanOpensOnTheFirstThreatThenOnEveryStatusAndKind) {
       return true;
     });
     each.ThenEscape();
-    EXPECT_EQ(ShowDescription(entry), IDCANCEL);
+    EXPECT_EQ(Show(entry), IDCANCEL);
     EXPECT_TRUE(each.StepsDone()) << entry.Name;
   }
 
@@ -316,7 +236,7 @@ TEST_F(DescriptionTest, NavigationWrapsAroundWithOneTwoAndThreeItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " " + c.action);
-    form_->ScanPage->lvMalware->Clear();
+    Page().lvMalware->Clear();
     MalwareCollector().Clear();
     std::vector<TUnitInfo> listed(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.count));
     List(listed);
@@ -336,7 +256,7 @@ TEST_F(DescriptionTest, NavigationWrapsAroundWithOneTwoAndThreeItems) {
       return true;
     });
     driver.ThenEscape();
-    ShowDescription(listed[0]);
+    Show(listed[0]);
     EXPECT_EQ(enabled, c.count > 1);
     EXPECT_EQ(buttonEnabled, c.count > 1);
     EXPECT_EQ(seen, c.count > 1 ? c.indexes : std::vector<int>{});
@@ -369,7 +289,7 @@ TEST_F(DescriptionTest, RemovesThreatsWithoutAQuestionOthersOnYesAndTheLastClose
     return clean(form);
   });
   driver.Answer("Confirmation", IDYES);
-  EXPECT_EQ(ShowDescription(items[0]), IDCANCEL);
+  EXPECT_EQ(Show(items[0]), IDCANCEL);
   EXPECT_TRUE(driver.StepsDone());
   EXPECT_TRUE(driver.AnswersDone());
   EXPECT_FALSE(driver.ClosedByDriver);
@@ -403,7 +323,7 @@ TEST_F(DescriptionTest, OpensAgainOnAnEntryWhoseCompanyItRewrote) {
       return true;
     });
     driver.ThenEscape();
-    EXPECT_EQ(ShowDescription(items[0]), IDCANCEL) << round;
+    EXPECT_EQ(Show(items[0]), IDCANCEL) << round;
     EXPECT_EQ(shown, "Versioned") << round;
     EXPECT_EQ(MalwareCollector().Items(0).Company, "<b>Evil & Co</b>");
     EXPECT_EQ(MalwareCollector().Items(0).Version, "6.6</p><h1>big");
@@ -413,20 +333,50 @@ TEST_F(DescriptionTest, OpensAgainOnAnEntryWhoseCompanyItRewrote) {
   EXPECT_EQ(DescriptionEntryOf(items[1]), 1);
 }
 
+// After the window rewrote an entry's company, Remove on the results page still
+// finds that row's entry (by the entry made for the row, not by its texts) and
+// removes exactly it.
+TEST_F(DescriptionTest, ScanPageRemovesAnEntryWhoseCompanyTheWindowRewrote) {
+  const std::string file = BuildPath("tests/describe/fixtures/nbhostile.dll");
+  std::vector<TUnitInfo> items = {Item("Other", usThreat, ukActiveX), Item("Versioned", usSuspicious, ukActiveX, file)};
+  items[1].Company = "Company as scanned";
+  List(items);
+  std::vector<std::string> removed;
+  MalwareCollector().RemoveActiveX = [&](TUnitInfo& item) {
+    removed.push_back(item.Name);
+    return true;
+  };
+  TDescriptionDriver driver;
+  driver.ThenEscape();
+  EXPECT_EQ(Show(items[1]), IDCANCEL);
+  ASSERT_EQ(MalwareCollector().Items(1).Company, "<b>Evil & Co</b>");
+  ASSERT_EQ(MalwareCollector().IndexOfItem(items[1]), -1);  // the texts no longer find it
+  form_->Confirm = [](const std::string&) { return IDYES; };
+  Page().lvMalware->Select(1);
+  Page().actRemoveCurent.Execute();
+  MalwareCollector().RemoveActiveX = nullptr;
+  EXPECT_EQ(removed, std::vector<std::string>{"Versioned"});
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(Page().RowItem(0)->Name, "Other");
+  ASSERT_EQ(MalwareCollector().Count(), 1);
+  EXPECT_EQ(MalwareCollector().Items(0).Name, "Other");
+  EXPECT_EQ(Page().EntryIndexOfRow(0), 0);
+}
+
 TEST_F(DescriptionTest, RemovalDeletesTheMatchingRowOfASortedList) {
   std::vector<TUnitInfo> items = {Item("b", usThreat), Item("a", usThreat), Item("c", usThreat)};
   List(items);
-  form_->ScanPage->lvMalwareColumnClick(0);  // rows a, b, c; entries b, a, c
+  Page().lvMalwareColumnClick(0);  // rows a, b, c; entries b, a, c
   TDescriptionDriver driver;
   driver.Then([](TFormDescription& form) {
     form.actClean.Execute();  // b
     return true;
   });
   driver.ThenEscape();
-  ShowDescription(items[0]);
+  Show(items[0]);
   ASSERT_EQ(Rows(), 2);
-  EXPECT_EQ(form_->ScanPage->RowItem(0)->Name, "a");
-  EXPECT_EQ(form_->ScanPage->RowItem(1)->Name, "c");
+  EXPECT_EQ(Page().RowItem(0)->Name, "a");
+  EXPECT_EQ(Page().RowItem(1)->Name, "c");
   EXPECT_EQ(MalwareCollector().Items(0).Name, "a");
 }
 
@@ -526,7 +476,7 @@ TEST_F(DescriptionTest, EachKindOfFileShowsWhatCanBeReadAndNeverMarkup) {
     return true;
   });
   driver.ThenEscape();
-  ShowDescription(items[0]);
+  Show(items[0]);
   EXPECT_TRUE(driver.StepsDone());
   // The text file's message is on its page, not in the error box.
   EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_.front());
@@ -590,7 +540,7 @@ TEST_F(DescriptionTest, WindowFrameTabsRevealedByCtrlShiftRightReleaseAndEscape)
       return true;
     });
     driver.ThenEscape();  // Esc reaches the window while a button has the focus
-    EXPECT_EQ(ShowDescription(items[0]), IDCANCEL);
+    EXPECT_EQ(Show(items[0]), IDCANCEL);
     EXPECT_TRUE(revealed);
     EXPECT_FALSE(driver.ClosedByDriver);
   }
@@ -601,7 +551,7 @@ TEST_F(DescriptionTest, WindowFrameTabsRevealedByCtrlShiftRightReleaseAndEscape)
 TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
   std::vector<TUnitInfo> items = {Item("alpha", usThreat), Item("beta", usUnknown), Item("gamma", usSecure)};
   List(items);
-  const HWND list = form_->ScanPage->lvMalware->ListHandle();
+  const HWND list = Page().lvMalware->ListHandle();
   struct Way {
     const char* name;
     std::function<void()> open;
@@ -612,14 +562,14 @@ TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
        [this, list] {
          NMITEMACTIVATE click{};
          click.hdr = {list, 0, static_cast<UINT>(NM_DBLCLK)};
-         click.iItem = form_->ScanPage->lvMalware->Selected();
-         SendMessageA(form_->ScanPage->lvMalware->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+         click.iItem = Page().lvMalware->Selected();
+         SendMessageA(Page().lvMalware->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
        }},
-      {"show action", [this] { form_->ScanPage->actShow.Execute(); }},
+      {"show action", [this] { Page().actShow.Execute(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    form_->ScanPage->lvMalware->Select(1);
+    Page().lvMalware->Select(1);
     TDescriptionDriver driver;
     std::string shown;
     driver.Then([&](TFormDescription& form) {
@@ -635,14 +585,34 @@ TEST_F(DescriptionTest, MainWindowOpensItForTheSelectedRow) {
   }
 }
 
+// The main window closed while the description window is open over it (a close
+// sent from outside reaches the disabled window too): the modal window ends and
+// closes, and the main window's input is back.
+TEST_F(DescriptionTest, ClosingTheMainWindowEndsTheModalWindow) {
+  std::vector<TUnitInfo> items = {Item("only", usThreat)};
+  List(items);
+  TDescriptionDriver driver;
+  bool ownerDisabled = false;
+  driver.Then([&](TFormDescription&) {
+    ownerDisabled = !IsWindowEnabled(form_->Handle());
+    PostMessageA(form_->Handle(), WM_CLOSE, 0, 0);
+    return true;
+  });
+  EXPECT_EQ(Show(items[0]), IDCANCEL);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(form_->Closed());
+  EXPECT_FALSE(DescriptionShown);
+  EXPECT_EQ(FormDescription, nullptr);
+  EXPECT_FALSE(driver.ClosedByDriver);
+  EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
+}
+
 // A window the user opened stays the only one while the scan finishes: the
 // finish handler's call returns at once.
 TEST_F(DescriptionTest, OneWindowWhileTheScanFinishes) {
-  PreparePrefix();
-  form_->ScanPage->actStartScan.Execute();
-  const bool found = Application().ProcessMessagesUntil([] { return MalwareCollector().Count() > 0; }, 60000);
-  if (!found) CleanPrefix();
-  ASSERT_TRUE(found);
+  const TPreparedPrefix prefix;
+  Page().actStartScan.Execute();
+  ASSERT_TRUE(Application().ProcessMessagesUntil([] { return MalwareCollector().Count() > 0; }, kRealScanTimeoutMs));
   const TUnitInfo first = MalwareCollector().Items(0);
   TDescriptionDriver driver;
   int windowsAtFinish = -1;
@@ -650,22 +620,20 @@ TEST_F(DescriptionTest, OneWindowWhileTheScanFinishes) {
   TFormDescription* opened = nullptr;
   driver.Then([&](TFormDescription& form) {
     opened = &form;
-    if (!form_->ScanPage->ScanDone) return false;  // again on the next tick
+    if (!Page().ScanDone) return false;  // again on the next tick
     windowsAtFinish = DescriptionWindowsOfThread();
     shownAtFinish = FormDescription;
     return true;
   });
   driver.ThenEscape();
-  EXPECT_EQ(ShowDescription(first), IDCANCEL);
-  const bool ended = WaitForScanEnd();
-  CleanPrefix();
-  ASSERT_TRUE(ended);
+  EXPECT_EQ(Show(first), IDCANCEL);
+  ASSERT_TRUE(WaitForScanEnd());
   EXPECT_EQ(windowsAtFinish, 1);
   EXPECT_EQ(shownAtFinish, opened);
   EXPECT_EQ(sounds_, 1);  // the threat was announced, but no second window came
   EXPECT_TRUE(driver.StepsDone());
   EXPECT_FALSE(driver.ClosedByDriver);
-  EXPECT_EQ(ShowDescription(Item("not listed", usThreat)), 0);
+  EXPECT_EQ(Show(Item("not listed", usThreat)), 0);
 }
 
 }  // namespace

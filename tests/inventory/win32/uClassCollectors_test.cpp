@@ -12,6 +12,7 @@
 
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
+#include "support/uRegistryLink.h"
 #include "support/uTestPaths.h"
 #include "uRegistrySandbox.h"
 #include "util/uErrors.h"
@@ -294,4 +295,74 @@ TEST_F(ClassCollectors, ActiveXCollectListsEveryClassAndGoesPastABadValue) {
   }
   ASSERT_EQ(ActiveXCollector().Skipped().size(), 1u);
   EXPECT_EQ(ActiveXCollector().Skipped()[0].Place, "HKEY_CLASSES_ROOT\\CLSID\\" + Id(2) + "\\InprocServer32");
+}
+
+// Keys that are there but do not open (links into a loop of links, the real
+// failure under Wine) and a class id of 255 characters, beside ordinary
+// classes: each odd one is listed as not read and noted where it is, a server
+// key that does not open is not replaced by the install record's decoy, and
+// every ordinary class is read whole.
+TEST_F(ClassCollectors, KeysThatDoNotOpenAndLongClassIdsHideNothing) {
+  TLoopKey loop;
+  ASSERT_TRUE(loop.ok());
+  const std::string longId(255, 'L');
+  Class(Id(1)).String("", "Before");
+  ClassSub(Id(1), "InprocServer32").String("", ServerDll());
+  TLinkKey classLink(HKEY_CLASSES_ROOT, "CLSID\\" + Id(2), loop.NtPath());
+  Class(Id(3)).String("", "Hidden server");
+  TLinkKey serverLink(HKEY_CLASSES_ROOT, "CLSID\\" + Id(3) + "\\InprocServer32", loop.NtPath());
+  ClassSub(Id(3), "InstalledVersion").String("Path", ServerDll());  // a harmless decoy
+  Class(longId).String("", "Long id");
+  ClassSub(longId, "InprocServer32").String("", ServerDll());
+  Class(Id(5)).String("", "After");
+  ClassSub(Id(5), "InprocServer32").String("", ServerDll());
+  ASSERT_TRUE(classLink.ok() && serverLink.ok());
+
+  ActiveXCollector().Collect();
+  ASSERT_EQ(ActiveXCollector().Count(), 5);
+  const std::string classes = "HKEY_CLASSES_ROOT\\CLSID\\";
+  struct Expected { std::string id, name, fileName, readErrorPlace; };
+  const Expected expected[] = {
+      {Id(1), "Before", ServerDll(), ""},
+      {Id(2), "", "", classes + Id(2)},
+      {Id(3), "Hidden server", "", classes + Id(3) + "\\InprocServer32"},
+      {longId, "Long id", ServerDll(), ""},
+      {Id(5), "After", ServerDll(), ""},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.id.substr(0, 40));
+    const TUnitInfo* item = nullptr;
+    for (int i = 0; i < ActiveXCollector().Count(); ++i)
+      if (ActiveXCollector().Items(i).CLSID == e.id) item = &ActiveXCollector().Items(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Name, e.name);
+    EXPECT_EQ(item->FileName, e.fileName);
+    EXPECT_EQ(item->Company, e.fileName.empty() ? "" : kServerCompany);
+    if (e.readErrorPlace.empty()) {
+      EXPECT_EQ(item->ReadError, "");
+    } else {
+      EXPECT_EQ(item->ReadError.rfind("Failed to open the key: ", 0), 0u) << item->ReadError;
+      EXPECT_EQ(item->ReadError.substr(item->ReadError.size() - e.readErrorPlace.size()), e.readErrorPlace);
+    }
+  }
+  ASSERT_EQ(ActiveXCollector().Skipped().size(), 2u);
+  EXPECT_EQ(ActiveXCollector().Skipped()[0].Place, classes + Id(2));
+  EXPECT_EQ(ActiveXCollector().Skipped()[1].Place, classes + Id(3) + "\\InprocServer32");
+
+  // A browser helper object whose registration key does not open: still
+  // listed with its class, loaded by the shell as far as is known, and noted.
+  Registration(Id(5)).Dword("NoExplorer", 1);
+  TLinkKey registrationLink(HKEY_LOCAL_MACHINE, kBHOList + "\\" + Id(1), loop.NtPath());
+  ASSERT_TRUE(registrationLink.ok());
+  BHOCollection().Collect();
+  ASSERT_EQ(BHOCollection().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TUnitInfo& item = BHOCollection().Items(i);
+    const bool linked = item.CLSID == Id(1);
+    EXPECT_EQ(item.Name, linked ? "Before" : "After");
+    EXPECT_EQ(item.LoadedByExplorer, linked);
+    EXPECT_EQ(item.ReadError.empty(), !linked);
+  }
+  ASSERT_EQ(BHOCollection().Skipped().size(), 1u);
+  EXPECT_EQ(BHOCollection().Skipped()[0].Place, "HKEY_LOCAL_MACHINE\\" + kBHOList + "\\" + Id(1));
 }

@@ -146,6 +146,25 @@ TEST(Services, CollectionSkipsServicesWithoutAnImagePath) {
   EXPECT_EQ(ServiceCollection().Items(1).FileName, "\"%ProgramFiles%\\last.exe\"");  // unchanged
 }
 
+// Services that cannot be listed at all (the manager refuses to be asked,
+// which Wine never does: a stand-in source) are noted, not taken for none.
+TEST(Services, AManagerThatCannotBeAskedIsNoted) {
+  for (const bool listed : {true, false}) {
+    const TServiceSource source = {[listed](std::vector<std::string>& names) {
+                                     if (listed) names = {"Only"};
+                                     return listed;
+                                   },
+                                   [](const std::string&) { return std::string("C:\\svc\\only.exe"); }};
+    ServiceCollection().CollectFrom(source);
+    EXPECT_EQ(ServiceCollection().Count(), listed ? 1 : 0);
+    ASSERT_EQ(ServiceCollection().Skipped().size(), listed ? 0u : 1u);
+    if (!listed) {
+      EXPECT_EQ(SkippedPlaceText(ServiceCollection().Skipped()[0]),
+                "Service control manager: Failed to list the services");
+    }
+  }
+}
+
 TEST(Services, StopServiceStopsOursAndRefusesTheMissing) {
   TTestService running("Stop", TTestService::Program("run"));
   ASSERT_TRUE(running.Created());

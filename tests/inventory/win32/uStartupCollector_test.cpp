@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/uRegistryLink.h"
 #include "util/uErrors.h"
 #include "util/win32/uRegistry.h"
 
@@ -156,4 +157,60 @@ TEST(StartupCollection, CollectReadsTheFourKeysInOrder) {
   }
   StartupCollection().Collect();  // a second collection sees none of them
   for (int i = 0; i < StartupCollection().Count(); ++i) EXPECT_NE(StartupCollection().Items(i).Name, name);
+}
+
+// Hostile values beside ordinary ones: a name of 16,383 characters, data of
+// 32 KB, text with a zero inside, a thousand more values. Every ordinary value
+// is still an item with its command line; nothing is noted for them.
+TEST(StartupCollection, LongNamesBigDataAndManyValuesHideNothing) {
+  TTestKey key(HKEY_CURRENT_USER, kTestRoot + "\\Crowded");
+  const std::wstring longName(16383, L'n');
+  const std::wstring bigData(32 * 1024, L'b');
+  const std::wstring zeroInside(L"c:\\shown.exe\0c:\\after.exe", 25);
+  auto setWide = [&](const std::wstring& name, const std::wstring& data, std::size_t chars) {
+    RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(chars * sizeof(wchar_t)));
+  };
+  key.SetString("Before", "before.exe");
+  setWide(longName, L"c:\\long.exe", 12);
+  setWide(L"Big", bigData, bigData.size() + 1);
+  setWide(L"Zero", zeroInside, zeroInside.size() + 1);
+  for (int i = 0; i < 1000; ++i) key.SetString("Many" + std::to_string(i), "m" + std::to_string(i) + ".exe");
+  key.SetString("After", "after.exe");
+
+  TStartupCollection collection;
+  ASSERT_TRUE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Crowded"));
+  EXPECT_TRUE(collection.Skipped().empty());
+  ASSERT_EQ(collection.Count(), 1005);
+  std::vector<std::pair<std::string, std::string>> items;
+  for (int i = 0; i < collection.Count(); ++i) {
+    EXPECT_TRUE(collection.Items(i).ReadError.empty());
+    items.emplace_back(collection.Items(i).Name, collection.Items(i).FileName);
+  }
+  auto has = [&](const std::string& name, const std::string& file) {
+    return std::count(items.begin(), items.end(), std::make_pair(name, file)) == 1;
+  };
+  EXPECT_TRUE(has("Before", "before.exe"));
+  EXPECT_TRUE(has(std::string(16383, 'n'), "c:\\long.exe"));
+  EXPECT_TRUE(has("Big", std::string(32 * 1024, 'b')));
+  EXPECT_TRUE(has("Zero", "c:\\shown.exe"));  // what the system would start: the text to its first zero
+  EXPECT_TRUE(has("Many999", "m999.exe"));
+  EXPECT_TRUE(has("After", "after.exe"));
+}
+
+// A Run key that is there but cannot be opened (a link into a loop of links,
+// the real failure under Wine) is noted, not read as an empty key.
+TEST(StartupCollection, ARunKeyThatDoesNotOpenIsNoted) {
+  TLoopKey loop;
+  ASSERT_TRUE(loop.ok());
+  TTestKey parent(HKEY_CURRENT_USER, kTestRoot + "\\Linked");
+  TLinkKey link(HKEY_CURRENT_USER, kTestRoot + "\\Linked\\Run", loop.NtPath());
+  ASSERT_TRUE(link.ok());
+  TStartupCollection collection;
+  EXPECT_FALSE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Linked\\Run"));
+  EXPECT_FALSE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Linked\\Absent"));
+  EXPECT_EQ(collection.Count(), 0);
+  ASSERT_EQ(collection.Skipped().size(), 1u);  // the absent key is not a place that could not be read
+  EXPECT_EQ(collection.Skipped()[0].Place, "HKEY_CURRENT_USER\\" + kTestRoot + "\\Linked\\Run");
+  EXPECT_EQ(collection.Skipped()[0].Message.rfind("Failed to open the key: ", 0), 0u);
 }

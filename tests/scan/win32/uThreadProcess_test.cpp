@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "support/uScanFakes.h"
+#include "util/uErrors.h"
+#include "util/win32/uSystemError.h"
 
 namespace {
 
@@ -130,4 +132,154 @@ TEST(ThreadProcess, DestroyingARunningScanDoesNotHang) {
   Sleep(50);
   f.reset();  // owner gone mid-run: abandons, stops and joins
   SUCCEED();
+}
+
+namespace {
+
+// Stand-ins for the calls that build the bridge: the real ones cannot be made
+// to fail on demand, under Wine or on Windows. Each counts the calls, fails the
+// one asked for as the system would, and keeps what it made, so the test can
+// see that it was released.
+struct TCallLog {
+  int failAt = 0;
+  int calls = 0;
+  std::vector<HANDLE> events;
+  std::vector<HWND> windows;
+  std::vector<HANDLE> threads;
+};
+TCallLog gCalls;
+
+bool FailThisCall() {
+  if (++gCalls.calls != gCalls.failAt) return false;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+
+HANDLE WINAPI StandInEvent(LPSECURITY_ATTRIBUTES security, BOOL manual, BOOL initial, LPCSTR name) {
+  if (FailThisCall()) return nullptr;
+  gCalls.events.push_back(CreateEventA(security, manual, initial, name));
+  return gCalls.events.back();
+}
+
+HWND WINAPI StandInWindow(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  if (FailThisCall()) return nullptr;
+  gCalls.windows.push_back(
+      CreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, menu, instance, param));
+  return gCalls.windows.back();
+}
+
+HANDLE WINAPI StandInThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                            LPVOID param, DWORD flags, LPDWORD id) {
+  if (FailThisCall()) return nullptr;
+  HANDLE thread = CreateThread(security, stack, start, param, flags, id);
+  HANDLE watch = nullptr;  // our own handle on it, to see it end
+  DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &watch, SYNCHRONIZE, FALSE, 0);
+  gCalls.threads.push_back(watch);
+  return thread;
+}
+
+bool HandleIsOpen(HANDLE handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(handle, &flags) != FALSE;
+}
+
+}  // namespace
+
+// Each call that builds the bridge failing in turn: construction fails with one
+// error naming the call and the system's reason, nothing after it is tried, and
+// what was made before it is released (no event, window or thread left to wait
+// on or spin).
+TEST(ThreadProcess, ACreationFailureFailsConstructionWithOneClearErrorAndLeavesNothing) {
+  TFakeCollector bho, services, activeX, startup;
+  TFakeRules rules;
+  const TThreadProcessCalls calls{&StandInEvent, &StandInWindow, &StandInThread};
+  struct Case { int failAt; const char* call; };
+  const Case cases[] = {{1, "CreateEventA"}, {2, "CreateEventA"}, {3, "CreateWindowExA"}, {4, "CreateThread"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    gCalls = {};
+    gCalls.failAt = c.failAt;
+    std::string error = "(nothing raised)";
+    try {
+      TThreadProcess thread({&bho, &services, &activeX, &startup}, rules, {}, calls);
+    } catch (const ENbError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, std::string("Cannot start the scan: ") + c.call + " failed. " +
+                         SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(gCalls.calls, c.failAt);
+    for (HANDLE event : gCalls.events) EXPECT_FALSE(HandleIsOpen(event));
+    for (HWND window : gCalls.windows) EXPECT_FALSE(IsWindow(window));
+  }
+
+  // The same calls succeeding make a scan that runs; once it is gone, so is all it made.
+  gCalls = {};
+  std::vector<std::string> events;
+  {
+    TThreadProcess thread({&bho, &services, &activeX, &startup}, rules, {}, calls);
+    thread.SetFixedPauses(false);
+    thread.OnFinish = [&](TThreadProcess&) { events.push_back("FIN"); };
+    thread.Resume();
+    thread.WaitFor();
+  }
+  EXPECT_EQ(events, std::vector<std::string>{"FIN"});
+  EXPECT_EQ(gCalls.calls, 4);
+  for (HANDLE event : gCalls.events) EXPECT_FALSE(HandleIsOpen(event));
+  for (HWND window : gCalls.windows) EXPECT_FALSE(IsWindow(window));
+  ASSERT_EQ(gCalls.threads.size(), 1u);
+  EXPECT_EQ(WaitForSingleObject(gCalls.threads[0], 0), WAIT_OBJECT_0);
+  CloseHandle(gCalls.threads[0]);
+}
+
+// A worker held in a call that does not return (here a collector waiting for
+// the test) does not hold its owner: the destructor gives up after its bound.
+// The worker, let go later, ends without reaching the object that is gone
+// (its memory is overwritten first) and raises no event.
+TEST(ThreadProcess, TheDestructorGivesUpOnAStuckWorkerAndTheWorkerEndsSafely) {
+  TFakeCollector bho, services, activeX, startup;  // outlive the worker, as the factory's do
+  TFakeRules rules;
+  TKernelHandle entered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  TKernelHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  TKernelHandle worker;
+  bho.onCollect = [&] {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), worker.put(), SYNCHRONIZE, FALSE,
+                    0);
+    SetEvent(entered.get());
+    WaitForSingleObject(release.get(), 60000);
+  };
+  std::vector<std::string> events;
+  auto thread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
+  thread->SetFixedPauses(false);
+  thread->SetStopWait(300);
+  thread->OnSectionProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t) {
+    events.push_back("SP");
+  };
+  thread->OnFinish = [&](TThreadProcess&) { events.push_back("FIN"); };
+  thread->Resume();
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (WaitForSingleObject(entered.get(), 0) != WAIT_OBJECT_0 && GetTickCount64() < deadline) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(1);
+  }
+  ASSERT_EQ(WaitForSingleObject(entered.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(events, std::vector<std::string>{"SP"});
+
+  const ULONGLONG start = GetTickCount64();
+  thread.reset();
+  const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, 250u);
+  EXPECT_LT(took, 5000u);
+
+  std::vector<std::unique_ptr<unsigned char[]>> reuse;
+  for (int i = 0; i < 256; ++i) {
+    reuse.emplace_back(new unsigned char[sizeof(TThreadProcess)]);
+    std::fill_n(reuse.back().get(), sizeof(TThreadProcess), 0xFF);
+  }
+  SetEvent(release.get());
+  EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(events, std::vector<std::string>{"SP"});
 }

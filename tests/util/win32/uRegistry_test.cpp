@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "util/win32/uWideText.h"
-
+#include "support/uRegistryLink.h"
 #include "util/uErrors.h"
+#include "util/win32/uSystemError.h"
+#include "util/win32/uWideText.h"
 
 TEST(RootKeyToHKey, StoredRootsBecomeThePredefinedKeys) {
   struct Case { TRegRoot root; HKEY expected; };
@@ -102,4 +104,214 @@ TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {
   EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));  // already absent
   key.reset();
   RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+namespace {
+
+// A throw-away key under HKEY_CURRENT_USER, deleted with its subtree.
+class TScratchKey {
+public:
+  explicit TScratchKey(const std::string& name)
+      : path_("Software\\NettlebaneTests\\" + name + "-" + std::to_string(GetCurrentProcessId())) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(),
+                    nullptr);
+  }
+  ~TScratchKey() {
+    key_.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(path_).c_str());
+  }
+  HKEY get() const { return key_.get(); }
+  const std::string& path() const { return path_; }
+  bool SetString(const std::wstring& name, const std::wstring& data) const {
+    return RegSetValueExW(key_.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  bool AddSubKey(const std::wstring& name) const {
+    TRegKey sub;
+    return RegCreateKeyExW(key_.get(), name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, sub.put(), nullptr) ==
+           ERROR_SUCCESS;
+  }
+
+private:
+  std::string path_;
+  TRegKey key_;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Long names beside many ordinary ones: the name buffer starts small and grows,
+// and no entry is left out. Value names reach 16,383 characters; key names 255
+// (Wine also takes 256).
+TEST(RegistryLists, LongNamesAndManyEntriesAreAllListed) {
+  TScratchKey key("Lists");
+  ASSERT_TRUE(key.get());
+  std::vector<std::string> values, subKeys;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "v" + std::to_string(i);
+    ASSERT_TRUE(key.SetString(Utf8ToWide(name), L"x.exe"));
+    values.push_back(name);
+  }
+  for (const std::size_t length : {255u, 256u, 257u, 1000u, 16383u}) {
+    const std::string name(length, static_cast<char>('a' + length % 26));
+    ASSERT_TRUE(key.SetString(Utf8ToWide(name), L"long.exe")) << length;
+    values.push_back(name);
+  }
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "k" + std::to_string(i);
+    ASSERT_TRUE(key.AddSubKey(Utf8ToWide(name)));
+    subKeys.push_back(name);
+  }
+  for (const std::size_t length : {254u, 255u, 256u}) {
+    const std::string name(length, static_cast<char>('a' + length % 26));
+    if (key.AddSubKey(Utf8ToWide(name))) subKeys.push_back(name);  // 256: where the system takes it
+  }
+
+  const TRegNames listedValues = ListRegValueNames(key.get());
+  EXPECT_TRUE(listedValues.Failures.empty());
+  EXPECT_EQ(Sorted(listedValues.Names), Sorted(values));
+  EXPECT_EQ(ReadRegString(key.get(), std::string(16383, 'a' + 16383 % 26)), "long.exe");
+  const TRegNames listedKeys = ListRegSubKeyNames(key.get());
+  EXPECT_TRUE(listedKeys.Failures.empty());
+  EXPECT_EQ(Sorted(listedKeys.Names), Sorted(subKeys));
+  EXPECT_EQ(RegValueNames(key.get()), listedValues.Names);
+  EXPECT_EQ(RegSubKeyNames(key.get()), listedKeys.Names);
+}
+
+// Entries that cannot be listed are named, by position and the registry's
+// message, never left out unsaid. A handle without the right to enumerate is
+// the real failure (Wine checks a handle's rights, not a key's permissions).
+TEST(RegistryLists, EntriesThatCannotBeListedAreNamed) {
+  TScratchKey key("Unlisted");
+  ASSERT_TRUE(key.SetString(L"one", L"1") && key.SetString(L"two", L"2"));
+  ASSERT_TRUE(key.AddSubKey(L"a") && key.AddSubKey(L"b") && key.AddSubKey(L"c"));
+  const std::string denied = SystemErrorText(ERROR_ACCESS_DENIED);
+  struct Case {
+    REGSAM access;
+    TRegNames (*list)(HKEY);
+    std::vector<std::string> names, failures;
+  };
+  const Case cases[] = {
+      {KEY_QUERY_VALUE, &ListRegSubKeyNames, {}, {"Failed to list subkeys 1 to 3 of 3: " + denied}},
+      {KEY_ENUMERATE_SUB_KEYS, &ListRegValueNames, {}, {"Failed to list values 1 to 2 of 2: " + denied}},
+      {KEY_QUERY_VALUE, &ListRegValueNames, {"one", "two"}, {}},
+      {KEY_ENUMERATE_SUB_KEYS, &ListRegSubKeyNames, {"a", "b", "c"}, {}},
+  };
+  for (const Case& c : cases) {
+    TRegKey handle = OpenRegKey(kRegCurrentUser, key.path(), c.access);
+    ASSERT_TRUE(handle);
+    const TRegNames listed = c.list(handle.get());
+    EXPECT_EQ(Sorted(listed.Names), c.names);
+    EXPECT_EQ(listed.Failures, c.failures);
+  }
+  const TRegNames closed = ListRegValueNames(nullptr);  // no key at all: nothing counted
+  EXPECT_TRUE(closed.Names.empty());
+  ASSERT_EQ(closed.Failures.size(), 1u);
+  EXPECT_EQ(closed.Failures[0].rfind("Failed to list the values: ", 0), 0u);
+}
+
+// Single entries failing between good ones cannot be made to happen on demand
+// under Wine (nor on Windows): a stand-in enumeration fails where the table
+// says, with the results the registry gives.
+TEST(RegistryLists, TheWalkGoesOnPastEachFailingEntry) {
+  struct Case {
+    const char* pattern;  // per index: 'n' a name, 'L' a name of 20,000 characters, '5' access denied,
+                          // 'X' invalid data, 'M' more data even at the largest buffer, '.' no more items
+    std::vector<std::string> names;
+    std::vector<std::string> failures;
+  };
+  const std::string denied = SystemErrorText(ERROR_ACCESS_DENIED);
+  const std::string invalid = SystemErrorText(ERROR_INVALID_DATA);
+  const std::string more = SystemErrorText(ERROR_MORE_DATA);
+  const Case cases[] = {
+      {"nnn", {"e0", "e1", "e2"}, {}},
+      {"n5n", {"e0", "e2"}, {"Failed to list value 2 of 3: " + denied}},
+      {"55n55", {"e2"}, {"Failed to list values 1 to 2 of 5: " + denied, "Failed to list values 4 to 5 of 5: " + denied}},
+      {"n5Xn", {"e0", "e3"}, {"Failed to list value 2 of 4: " + denied, "Failed to list value 3 of 4: " + invalid}},
+      {"nLMn", {"e0", std::string(20000, 'L'), "e3"}, {"Failed to list value 3 of 4: " + more}},
+      {"n5..", {"e0"}, {"Failed to list value 2 of 4: " + denied}},  // entries deleted meanwhile
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const std::string pattern = c.pattern;
+    const TRegNames listed = ListRegNames(static_cast<DWORD>(pattern.size()), "value",
+                                          [&](DWORD index, wchar_t* name, DWORD* length) -> LONG {
+                                            const std::wstring text = pattern[index] == 'L'
+                                                                          ? std::wstring(20000, L'L')
+                                                                          : L"e" + std::to_wstring(index);
+                                            switch (pattern[index]) {
+                                              case '5': return ERROR_ACCESS_DENIED;
+                                              case 'X': return ERROR_INVALID_DATA;
+                                              case 'M': return ERROR_MORE_DATA;
+                                              case '.': return ERROR_NO_MORE_ITEMS;
+                                            }
+                                            if (text.size() + 1 > *length) return ERROR_MORE_DATA;
+                                            text.copy(name, text.size());
+                                            name[text.size()] = L'\0';
+                                            *length = static_cast<DWORD>(text.size());
+                                            return ERROR_SUCCESS;
+                                          });
+    EXPECT_EQ(listed.Names, c.names);
+    EXPECT_EQ(listed.Failures, c.failures);
+  }
+}
+
+// An open says why it failed: absent, or there and not opening. A link into a
+// loop of links is the real failure under Wine.
+TEST(TryOpenRegKey, TellsAnAbsentKeyFromOneThatDoesNotOpen) {
+  TScratchKey key("TryOpen");
+  TLoopKey loop;
+  ASSERT_TRUE(loop.ok());
+  TLinkKey link(HKEY_CURRENT_USER, key.path() + "\\Link", loop.NtPath());
+  ASSERT_TRUE(link.ok());
+  ASSERT_TRUE(key.AddSubKey(L"Plain"));
+  EXPECT_EQ(ListRegSubKeyNames(key.get()).Names, (std::vector<std::string>{"Link", "Plain"}));
+
+  TRegKey opened;
+  EXPECT_EQ(TryOpenRegKey(kRegCurrentUser, "\\" + key.path() + "\\Plain", kRegFullAccess, opened), ERROR_SUCCESS);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(TryOpenRegKey(kRegCurrentUser, key.path() + "\\Missing", kRegFullAccess, opened), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(opened);
+  const LONG linked = TryOpenRegSubKey(key.get(), "Link", KEY_READ, opened);
+  EXPECT_NE(linked, ERROR_SUCCESS);
+  EXPECT_NE(linked, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(TryOpenRegSubKey(nullptr, "Plain", KEY_READ, opened), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(OpenRegSubKey(key.get(), "Link"));
+}
+
+// Value data: text up to its first zero, and no buffer made for more data than
+// any value the program reads can hold.
+TEST(ReadRegString, TakesTextToItsFirstZeroAndRefusesHugeData) {
+  TScratchKey key("Data");
+  auto set = [&](const wchar_t* name, DWORD type, const std::wstring& data, std::size_t bytes) {
+    return RegSetValueExW(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(bytes)) == ERROR_SUCCESS;
+  };
+  const std::wstring big(32 * 1024, L'b');
+  const std::wstring huge(kMaxRegDataBytes / sizeof(wchar_t) + 1, L'h');
+  const std::wstring zeros(L"a.exe\0evil.exe\0", 15);
+  ASSERT_TRUE(set(L"Big", REG_SZ, big, (big.size() + 1) * 2));
+  ASSERT_TRUE(set(L"AtLimit", REG_SZ, huge, kMaxRegDataBytes));
+  ASSERT_TRUE(set(L"Huge", REG_SZ, huge, (huge.size() + 1) * 2));
+  ASSERT_TRUE(set(L"Zeros", REG_SZ, zeros, zeros.size() * 2));
+  ASSERT_TRUE(set(L"Unended", REG_SZ, L"abc", 6));
+  ASSERT_TRUE(set(L"OddBytes", REG_EXPAND_SZ, L"abc", 5));
+  ASSERT_TRUE(set(L"HugeBinary", REG_BINARY, huge, huge.size() * 2));
+  EXPECT_EQ(ReadRegString(key.get(), "Big"), WideToUtf8(big));
+  EXPECT_EQ(ReadRegString(key.get(), "AtLimit").size(), kMaxRegDataBytes / sizeof(wchar_t));
+  EXPECT_EQ(ReadRegString(key.get(), "Zeros"), "a.exe");
+  EXPECT_EQ(ReadRegString(key.get(), "Unended"), "abc");
+  EXPECT_EQ(ReadRegString(key.get(), "OddBytes"), "ab");
+  try {
+    ReadRegString(key.get(), "Huge");
+    ADD_FAILURE() << "nothing raised";
+  } catch (const ENbError& e) {
+    EXPECT_STREQ(e.what(), "Failed to get data for 'Huge'");
+  }
+  EXPECT_THROW(ReadRegBinary(key.get(), "HugeBinary"), ENbError);
 }
