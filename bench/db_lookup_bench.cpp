@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -369,3 +370,45 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+// Merging: one update file of 1,000 records into a startup database of
+// state.range(0) records, the file rewritten as a merge rewrites it. Items
+// processed are the records of the merged database, so the time per record at
+// two sizes shows whether a merge grows in proportion to the database.
+namespace {
+
+constexpr int kMergeUpdateRecords = 1000;
+
+std::string StartupRecords(int count, const char* prefix) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += std::string(prefix) + std::to_string(i) + "\tL\tprogram" + std::to_string(i) + ".exe\tstartup entry " +
+            std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
+void BM_Merge_StartupDatabase(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const std::string dir = GetTempDir() + "nb-bench-merge-" + std::to_string(records) + "/";
+  std::filesystem::create_directories(PathOfText(dir + "updates"));
+  const std::string dbFile = dir + "dbase.nb1", updateFile = dir + "updates/update.db1";
+  const std::string dbBytes = EncodeContainer(StartupRecords(records, "Entry"), "46023").bytes;
+  const std::string updateBytes = EncodeContainer(StartupRecords(kMergeUpdateRecords, "Update"), "46024").bytes;
+  WriteStringToFile(dbFile, dbBytes);
+  TStartupDB db;
+  db.LoadFromFile(dbFile);  // names the file the merge rewrites
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteStringToFile(dbFile, dbBytes);
+    WriteStringToFile(updateFile, updateBytes);
+    state.ResumeTiming();
+    if (!db.MergeUpdates(dir + "updates/", "*.db1")) state.SkipWithError("merge failed");
+  }
+  state.SetItemsProcessed(state.iterations() * (records + kMergeUpdateRecords));
+  std::filesystem::remove_all(PathOfText(dir));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Merge_StartupDatabase)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond);

@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxInput) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   std::string message;
-  const auto item = ParseActiveXLine(static_cast<int>(size), line, message);
+  TRecordDraft draft;
+  const bool added = ParseActiveXLine(static_cast<int>(size), line, draft, message);
+  const std::string key = draft.Key.Text(), description = draft.Description.Text(), entryName = draft.EntryName.Text();
+  const TRecordDraft* const item = added ? &draft : nullptr;
   // Every non-empty line gives a record: an empty key goes with a NUL verdict.
   if (!line.empty() && !item) __builtin_trap();
-  if (item && item->Key.empty() != (item->Verdict == '\0')) __builtin_trap();
+  if (item && key.empty() != (item->Verdict == '\0')) __builtin_trap();
   return 0;
 }

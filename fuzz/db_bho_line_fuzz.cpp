@@ -13,8 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxInput) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   std::string message;
-  const auto item = ParseBHOLine(static_cast<int>(size), line, message);
-  if (item && (item->Key.size() < 2 || item->Key.size() > 38 || item->Key.front() != '{' || item->Key.back() != '}')) __builtin_trap();
+  TRecordDraft draft;
+  const bool added = ParseBHOLine(static_cast<int>(size), line, draft, message);
+  const std::string key = draft.Key.Text(), description = draft.Description.Text(), entryName = draft.EntryName.Text();
+  const TRecordDraft* const item = added ? &draft : nullptr;
+  if (item && (key.size() < 2 || key.size() > 38 || key.front() != '{' || key.back() != '}')) __builtin_trap();
   if (item && item->Verdict != line[0]) __builtin_trap();
   return 0;
 }

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxInput) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   std::string message;
-  const auto item = ParseServiceLine(static_cast<int>(size), line, message);
+  TRecordDraft draft;
+  const bool added = ParseServiceLine(static_cast<int>(size), line, draft, message);
+  const std::string key = draft.Key.Text(), description = draft.Description.Text(), entryName = draft.EntryName.Text();
+  const TRecordDraft* const item = added ? &draft : nullptr;
   if (item && !message.empty()) __builtin_trap();
   if (!item && !line.empty() && message != std::to_string(size)) __builtin_trap();
   return 0;

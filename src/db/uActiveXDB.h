@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,6 @@ public:
 // A record for every non-empty line: one with fewer than three fields gives an
 // empty record (no key, NUL verdict) that no class identifier finds; exactly
 // five fields put the fourth and fifth into the description.
-std::optional<TVirusItem> ParseActiveXLine(int lineNumber, std::string_view line, std::string& message);
+bool ParseActiveXLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
 
 extern TActiveXDB ActiveXDB;  // "dbase.nb3"

@@ -11,15 +11,15 @@ constexpr std::size_t kClassIdLength = 36;  // a class identifier without its br
 constexpr std::size_t kDescriptionColumn = 40;
 }  // namespace
 
-std::optional<TVirusItem> ParseBHOLine(int, std::string_view line, std::string&) {
-  if (line.empty()) return std::nullopt;
-  TVirusItem item;
-  item.Verdict = line[kVerdictColumn];
+bool ParseBHOLine(int, std::string_view line, TRecordDraft& record, std::string&) {
+  if (line.empty()) return false;
+  record.Clear();
+  record.Verdict = line[kVerdictColumn];
   // Short lines give what they have: a shorter key, an empty description.
   const std::string_view classId = line.size() > kClassIdColumn ? line.substr(kClassIdColumn, kClassIdLength) : "";
-  item.Key = BracedClassId(classId);
-  if (line.size() > kDescriptionColumn) item.Description = line.substr(kDescriptionColumn);
-  return item;
+  AssignBracedClassId(record.Key, classId);
+  if (line.size() > kDescriptionColumn) record.Description.Assign(line.substr(kDescriptionColumn));
+  return true;
 }
 
 void TBHODB::LoadFromFile(const std::string& fileName) {

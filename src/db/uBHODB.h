@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,6 @@ public:
 // Column 1 the verdict, columns 3 to 38 the class identifier without braces,
 // column 41 on the description; columns 2, 39 and 40 are never read. Nothing for
 // an empty line (a line of blanks still gives a record).
-std::optional<TVirusItem> ParseBHOLine(int lineNumber, std::string_view line, std::string& message);
+bool ParseBHOLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
 
 extern TBHODB BHODB;  // "dbase.nb2"

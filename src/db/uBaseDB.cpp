@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 #include "db/uDBIndex.h"
 #include "db/uMergeJournal.h"
-#include "util/uStoredText.h"
+#include "db/uRecordStore.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -69,16 +70,40 @@ TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fi
   return TContainerStatus::ReadFailed;
 }
 
-// Lines SplitLines would give, counted without making them.
+// Lines SplitLines would give, counted without making them: every LF ends a
+// line, and every CR not followed by an LF. One pass over the text, in blocks
+// small enough for byte counters, which the compiler turns into vector code.
 std::size_t LineCount(std::string_view text) {
-  // Every LF ends a line, and every CR not followed by an LF: counted with
-  // std::count (vectorised), the CRs visited one by one only to pair them.
-  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
-    if (at + 1 == text.size() || text[at + 1] != '\n') ++lines;
+  if (text.empty()) return 0;
+  constexpr std::size_t kBlock = 255;  // most a byte counter can count
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t last = text.size() - 1;  // the one byte without a successor
+  std::size_t lineFeeds = p[last] == '\n';
+  std::size_t carriageReturns = p[last] == '\r';
+  std::size_t pairs = 0;  // CR LF
+  for (std::size_t at = 0; at < last;) {
+    const std::size_t end = std::min(last, at + kBlock);
+    std::uint8_t lf = 0, cr = 0, crlf = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      lf = static_cast<std::uint8_t>(lf + (p[i] == '\n'));
+      cr = static_cast<std::uint8_t>(cr + (p[i] == '\r'));
+      crlf = static_cast<std::uint8_t>(crlf + ((p[i] == '\r') & (p[i + 1] == '\n')));
+    }
+    lineFeeds += lf;
+    carriageReturns += cr;
+    pairs += crlf;
+    at = end;
   }
-  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+  std::size_t lines = lineFeeds + carriageReturns - pairs;
+  if (p[last] != '\n' && p[last] != '\r') ++lines;
   return lines;
+}
+
+const TZipEntryInfo* EntryNamed(const TZipDirectory& directory, std::string_view name) {
+  for (const TZipEntryInfo& entry : directory.entries) {
+    if (entry.name == name) return &entry;  // the first of that name, as TZipReader finds it
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -159,38 +184,45 @@ namespace {
 struct TContainerText {
   TContainerStatus status = TContainerStatus::BadArchive;
   TZipError zipError = TZipError::None;
-  std::string records;
+  TTextBuffer records;
   std::size_t lineCount = 0;
   std::optional<double> version;
 };
 
 TContainerText DecodeContainerText(std::string archive) {
   TContainerText content;
-  const TZipReader zip(std::move(archive));
-  if (zip.error() != TZipError::None) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
+  const TZipDirectory directory = ReadZipDirectory(bytes);
+  if (!directory.ok()) {
     content.status = TContainerStatus::BadArchive;
-    content.zipError = zip.error();
+    content.zipError = directory.error;
     return content;
   }
-  TZipData records = zip.Extract(kDBRecordsEntry);
-  if (!records.ok()) {
+  const auto missing = [&](TZipError error) {
     content.status = TContainerStatus::MissingEntry;
-    content.zipError = records.error;
-    return content;
-  }
-  const TZipData version = zip.Extract(kDBVersionEntry);
-  if (!version.ok()) {
-    content.status = TContainerStatus::MissingEntry;
-    content.zipError = version.error;
-    return content;
-  }
-  content.lineCount = LineCount(records.data);
+    content.zipError = error;
+    content.records = {};
+    return std::move(content);
+  };
+  const TZipEntryInfo* const recordsEntry = EntryNamed(directory, kDBRecordsEntry);
+  if (recordsEntry == nullptr) return missing(TZipError::EntryMissing);
+  // Checked before the buffer is sized from it.
+  if (recordsEntry->size > kMaxZipEntrySize) return missing(TZipError::EntryTooLarge);
+  content.records = TTextBuffer::OfSize(recordsEntry->size);
+  const TZipError recordsError =
+      ExtractZipEntryInto(bytes, *recordsEntry, {content.records.data(), content.records.size});
+  if (recordsError != TZipError::None) return missing(recordsError);
+  const TZipEntryInfo* const versionEntry = EntryNamed(directory, kDBVersionEntry);
+  if (versionEntry == nullptr) return missing(TZipError::EntryMissing);
+  const TZipData version = ExtractZipEntry(bytes, *versionEntry);
+  if (!version.ok()) return missing(version.error);
+  content.lineCount = LineCount(content.records.view());
   if (content.lineCount > kMaxDBLines) {
     content.status = TContainerStatus::TooManyLines;
+    content.records = {};
     return content;
   }
   content.status = TContainerStatus::Ok;
-  content.records = std::move(records.data);
   const auto value = ParseDecimalText(TBaseDB::NormalizeDecimal(version.data), DecimalSeparator());
   if (value && IsDateTime(*value)) content.version = value;
   return content;
@@ -198,11 +230,11 @@ TContainerText DecodeContainerText(std::string archive) {
 
 // Reads one container file into its record text, its number of lines and its
 // version, as LoadContainer reads it into lines.
-TContainerStatus LoadContainerText(const std::string& fileName, std::string& records, std::size_t& lineCount,
+TContainerStatus LoadContainerText(const std::string& fileName, TTextBuffer& records, std::size_t& lineCount,
                                    double& version) {
-  records.clear();
+  records = {};
   lineCount = 0;
-  const TReadFileResult file = ReadFileToString(fileName);
+  TReadFileResult file = ReadFileToString(fileName);
   if (!file.ok()) return StatusOfRead(file, fileName);
 
   // The unscrambled archive goes through a file of a fixed name in the temporary
@@ -213,7 +245,9 @@ TContainerStatus LoadContainerText(const std::string& fileName, std::string& rec
   // in between, which would load its database in place of ours.
   const std::string tempName = GetTempDir() + kDBTempFileName;
   const TTempFileGuard removeTemp(tempName);
-  std::string archive = XorString(file.data, kDBScrambleKey);
+  // Unscrambled in place: a copy would hold the file twice while it inflates.
+  std::string archive = std::move(file.data);
+  for (char& c : archive) c = static_cast<char>(static_cast<unsigned char>(c) ^ kDBScrambleKey);
   if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
 
   TContainerText content = DecodeContainerText(std::move(archive));
@@ -231,7 +265,7 @@ TContainerContent DecodeContainerArchive(std::string archive) {
   TContainerContent content;
   content.status = text.status;
   content.zipError = text.zipError;
-  content.lines = SplitLines(text.records);
+  content.lines = SplitLines(text.records.view());
   content.version = text.version;
   return content;
 }
@@ -252,6 +286,8 @@ struct TBaseDB::TLookupIndexes {
   TKeyOccurrenceIndex occurrence;
   std::once_flag sortedBuilt;
   TSortedKeyIndex sorted;
+  std::once_flag hashedBuilt;
+  TKeyHashIndex hashed;
 };
 
 TBaseDB::TBaseDB() : FIndexes(std::make_unique<TLookupIndexes>()) {}
@@ -260,46 +296,40 @@ TBaseDB::~TBaseDB() { ClearItems(); }
 
 void TBaseDB::LoadFromFile(const std::string& fileName) { FFileName = fileName; }
 
+std::span<const TVirusItem> TBaseDB::ItemList() const noexcept {
+  return FStore ? FStore->Records() : std::span<const TVirusItem>();
+}
+
+std::size_t TBaseDB::CheckedIndex(int index) const {
+  // The one place a list index is checked; out of range raises as a vector's at() does.
+  if (index < 0 || static_cast<std::size_t>(index) >= ItemList().size()) {
+    throw std::out_of_range("record index " + std::to_string(index) + " out of range");
+  }
+  return static_cast<std::size_t>(index);
+}
+
 void TBaseDB::Reload() {
-  if (!FRecords.empty()) FDetached.push_back(std::move(FRecords));
-  FRecords = {};
-  FList.clear();
+  if (!ItemList().empty()) FDetached.push_back(std::move(FStore));
+  FStore.reset();
   DropIndexes();
   LoadFromFile(FFileName);
 }
 
 void TBaseDB::ClearItems() {
-  FList.clear();
-  FRecords = {};
+  FStore.reset();
   DropIndexes();
 }
 
 void TBaseDB::LoadRecords(const std::string& fileName, TDBLineParser parse) {
   ClearItems();
-  std::string records;
+  TTextBuffer text;
   std::size_t lineCount = 0;
-  FLoadStatus = LoadContainerText(fileName, records, lineCount, FVersion);
+  FLoadStatus = LoadContainerText(fileName, text, lineCount, FVersion);
   // One record at most per non-empty line, and a non-empty line takes two bytes
   // or more with its terminator: a text of empty lines reserves little.
-  FRecords.reserve(std::min(lineCount, records.size() / 2 + 1));
+  const std::size_t most = std::min(lineCount, text.size / 2 + 1);
+  FStore = BuildRecordStore(std::move(text), most, parse, ShowDBMessage);
   // The indexes were dropped by ClearItems and are built after the last record.
-  int lineNumber = 0;
-  std::string message;
-  std::string decoded;
-  ForEachLine(records, [&](std::string_view line) {
-    message.clear();
-    // Keys and texts become UTF-8 here, so lookups compare them with the
-    // names the system gives in UTF-8 too. Merging copies lines as stored.
-    if (auto item = parse(lineNumber, StoredTextToUtf8(line, decoded), message)) {
-      FRecords.push_back(std::move(*item));
-    } else if (!message.empty()) {
-      ShowDBMessage(message);
-    }
-    ++lineNumber;
-  });
-  // Pointers only once the block is complete: it may have grown until now.
-  FList.reserve(FRecords.size());
-  for (const TVirusItem& record : FRecords) FList.push_back(&record);
 }
 
 void TBaseDB::DropIndexes() {
@@ -309,24 +339,30 @@ void TBaseDB::DropIndexes() {
 
 const TKeyOccurrenceIndex& TBaseDB::OccurrenceIndex() const {
   TLookupIndexes& indexes = *FIndexes;
-  std::call_once(indexes.occurrenceBuilt, [&] { indexes.occurrence.Build(FList); });
+  std::call_once(indexes.occurrenceBuilt, [&] { indexes.occurrence.Build(ItemList()); });
   return indexes.occurrence;
 }
 
 const TSortedKeyIndex& TBaseDB::SortedKeys() const {
   TLookupIndexes& indexes = *FIndexes;
-  std::call_once(indexes.sortedBuilt, [&] { indexes.sorted.Build(FList); });
+  std::call_once(indexes.sortedBuilt, [&] { indexes.sorted.Build(ItemList()); });
   return indexes.sorted;
+}
+
+const TKeyHashIndex& TBaseDB::HashedKeys() const {
+  TLookupIndexes& indexes = *FIndexes;
+  std::call_once(indexes.hashedBuilt, [&] { indexes.hashed.Build(ItemList()); });
+  return indexes.hashed;
 }
 
 PVirusItem TBaseDB::FindItem(std::string_view text) const { return OccurrenceIndex().Find(text); }
 
 TContainerStatus TBaseDB::LoadContainer(const std::string& fileName, std::vector<std::string>& lines,
                                         double& version) {
-  std::string records;
+  TTextBuffer records;
   std::size_t lineCount = 0;
   const TContainerStatus status = LoadContainerText(fileName, records, lineCount, version);
-  lines = SplitLines(records);
+  lines = SplitLines(records.view());
   return status;
 }
 

@@ -11,21 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "db/uRecordDraft.h"
+#include "db/uVirusItem.h"
 #include "zip/uZip.h"
 
+class TKeyHashIndex;
 class TKeyOccurrenceIndex;
+class TRecordStore;
 class TSortedKeyIndex;
 
-// One signature record. Records never move once loaded: lookups hand out
-// pointers that callers keep for the life of the database object.
-struct TVirusItem {
-  std::string Key;
-  char Verdict = '\0';
-  std::string Description;
-  std::string EntryName;
-};
-using PVirusItem = const TVirusItem*;
-using TArrViruses = std::vector<PVirusItem>;
 
 // Every byte of a database file is the byte of its ZIP archive XOR this key, for
 // reading and writing all five files. Third-party tools must use the same value.
@@ -101,18 +95,7 @@ double NowDateTime();
 
 // "{" + id + "}": how the record formats that store a class identifier
 // without braces make their key.
-inline std::string BracedClassId(std::string_view id) {
-  std::string key;
-  key.reserve(id.size() + 2);
-  key += '{';
-  key.append(id);
-  key += '}';
-  return key;
-}
-
-// Turns one line (numbered from 0) into a record, or into nothing and perhaps
-// a message to show.
-using TDBLineParser = std::optional<TVirusItem> (*)(int lineNumber, std::string_view line, std::string& message);
+inline void AssignBracedClassId(TDraftText& key, std::string_view id) { key.Assign("{", id, "}"); }
 
 class TBaseDB {
 public:
@@ -130,14 +113,14 @@ public:
   // Releases every record of the current list.
   void ClearItems();
 
-  int Count() const noexcept { return static_cast<int>(FList.size()); }
-  PVirusItem Items(int index) const { return FList.at(static_cast<std::size_t>(index)); }
+  int Count() const noexcept { return static_cast<int>(ItemList().size()); }
+  PVirusItem Items(int index) const { return &ItemList()[CheckedIndex(index)]; }
   const std::string& FileName() const noexcept { return FFileName; }
   double Version() const noexcept { return FVersion; }
   // What became of the container file at the last load.
   TContainerStatus LoadStatus() const noexcept { return FLoadStatus; }
   // The current list, in load order.
-  std::span<const PVirusItem> ItemList() const noexcept { return FList; }
+  std::span<const TVirusItem> ItemList() const noexcept;
 
   // Reads one container file into lines and a version. Never fails outward: on
   // any fault the lines stay empty and the version unchanged; the status says why.
@@ -165,20 +148,21 @@ protected:
   // derived LoadFromFile asks for the ones it needs so they are built at load.
   const TKeyOccurrenceIndex& OccurrenceIndex() const;
   const TSortedKeyIndex& SortedKeys() const;
+  const TKeyHashIndex& HashedKeys() const;
 
   double FVersion = 0.0;
 
 private:
   struct TLookupIndexes;
   void DropIndexes();
+  std::size_t CheckedIndex(int index) const;
 
-  // The records of the current load in one block, complete before the list of
-  // them (in load order) is made and never changed after, so no record moves.
-  std::vector<TVirusItem> FRecords;
-  std::vector<PVirusItem> FList;
-  // Record blocks of earlier loads, kept alive for callers that still hold
-  // their records (moving a vector keeps its block where it is).
-  std::vector<std::vector<TVirusItem>> FDetached;
+  // The records of the current load with the text they live in, complete before
+  // any lookup sees them and never changed after, so no record moves.
+  std::unique_ptr<TRecordStore> FStore;
+  // Stores of earlier loads, kept alive for callers that still hold their
+  // records.
+  std::vector<std::unique_ptr<TRecordStore>> FDetached;
   std::string FFileName;
   TContainerStatus FLoadStatus = TContainerStatus::Missing;
   // Replaced whenever the list changes. An index not built at load may be built

@@ -1,49 +1,107 @@
 #include "db/uDBIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <numeric>
 
 namespace {
+
+// Fewest slots or buckets a table gets, so a tiny database still has a table.
+constexpr std::size_t kMinTableSize = 16;
+
+// A power of two of at least `wanted` slots.
+std::size_t TableSizeFor(std::size_t wanted) { return std::bit_ceil(std::max(wanted, kMinTableSize)); }
+
+std::uint64_t Word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Eight bytes at a time, each word folded in with a multiply and a shift; the
+// last word of a key of eight bytes or more overlaps the one before, so no
+// byte is read twice past the end and no copy of variable length is made.
+// Keys are a few dozen bytes, so this is a handful of multiplies per key.
+std::uint64_t HashBytes(std::string_view text) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t last = 0;
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+      h = (h ^ Word(p + at)) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    last = Word(p + n - 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) last = (last << 8) | static_cast<unsigned char>(p[i]);
+  }
+  h = (h ^ last) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
 
 // Polynomial rolling hash modulo 2^64. Collisions are possible (and can be
 // provoked), so every hit is confirmed by comparing bytes: a collision costs
 // time, never a wrong answer.
-constexpr std::uint64_t kHashBase = 0x100000001B3ull;
+constexpr std::uint64_t kRollingBase = 0x100000001B3ull;
 
-std::uint64_t BucketOf(std::uint64_t hash, std::size_t length) {
+std::uint64_t WithLength(std::uint64_t hash, std::size_t length) {
   return hash ^ (static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15ull);
 }
 
-std::uint64_t HashOf(std::string_view text) {
+std::uint64_t RollingHashOf(std::string_view text) {
   std::uint64_t h = 0;
-  for (unsigned char c : text) h = h * kHashBase + c + 1;
+  for (unsigned char c : text) h = h * kRollingBase + c + 1;
   return h;
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+
+std::size_t TKeyHashIndex::BucketOf(std::string_view key) const {
+  return static_cast<std::size_t>(HashBytes(key)) & mask_;
+}
+
+void TKeyHashIndex::Build(TRecordList records) {
+  records_ = records;
+  heads_.assign(TableSizeFor(records.size()), kNone);
+  mask_ = heads_.size() - 1;
+  next_.resize(records.size());
+  // From the last record to the first, each put in front of its bucket's chain:
+  // every chain then runs in list order.
+  for (std::size_t i = records.size(); i-- > 0;) {
+    std::uint32_t& head = heads_[BucketOf(records[i].Key())];
+    next_[i] = head;
+    head = static_cast<std::uint32_t>(i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+std::size_t TKeyOccurrenceIndex::SlotOf(std::uint64_t hash) const {
+  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> slotShift_);
+}
+
 void TKeyOccurrenceIndex::Build(TRecordList records) {
   records_ = records;
   lengths_.clear();
   entries_.clear();
-  heads_.clear();
-  heads_.reserve(records.size());
-  filter_.assign(kFilterBits / 64, 0);
+  const std::size_t slots = TableSizeFor(2 * records.size());
+  slotShift_ = 64u - static_cast<unsigned>(std::countr_zero(slots));
+  heads_.assign(slots, kNone);
   for (std::uint32_t i = 0; i < records.size(); ++i) {
-    const std::string_view key = records[i]->Key;
+    const std::string_view key = records[i].Key();
     if (key.empty()) continue;  // an empty key occurs nowhere
-    const std::uint64_t bucket = BucketOf(HashOf(key), key.size());
-    auto [head, inserted] = heads_.try_emplace(bucket, kNone);
+    const std::uint64_t hash = WithLength(RollingHashOf(key), key.size());
+    std::uint32_t& head = heads_[SlotOf(hash)];
     bool seen = false;
-    for (std::uint32_t e = head->second; e != kNone && !seen; e = entries_[e].next) {
-      seen = entries_[e].key == key;  // a later duplicate never wins a first-match lookup
+    for (std::uint32_t e = head; e != kNone && !seen; e = entries_[e].next) {
+      seen = entries_[e].hash == hash && records_[entries_[e].record].Key() == key;
     }
-    if (seen) continue;
-    const std::size_t bit = FilterBit(bucket);
-    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    entries_.push_back(Entry{key, i, head->second});
-    head->second = static_cast<std::uint32_t>(entries_.size() - 1);
+    if (seen) continue;  // a later duplicate never wins a first-match lookup
+    entries_.push_back(Entry{hash, i, head});
+    head = static_cast<std::uint32_t>(entries_.size() - 1);
     lengths_.push_back(key.size());
   }
   std::sort(lengths_.begin(), lengths_.end());
@@ -56,37 +114,33 @@ PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
   std::vector<std::uint64_t> prefix(n + 1, 0);
   std::vector<std::uint64_t> power(n + 1, 1);
   for (std::size_t i = 0; i < n; ++i) {
-    prefix[i + 1] = prefix[i] * kHashBase + static_cast<unsigned char>(text[i]) + 1;
-    power[i + 1] = power[i] * kHashBase;
+    prefix[i + 1] = prefix[i] * kRollingBase + static_cast<unsigned char>(text[i]) + 1;
+    power[i + 1] = power[i] * kRollingBase;
   }
   std::uint32_t best = kNone;
   for (const std::size_t length : lengths_) {
     if (length > n) break;
     for (std::size_t start = 0; start + length <= n; ++start) {
-      const std::uint64_t hash = prefix[start + length] - prefix[start] * power[length];
-      const std::uint64_t bucket = BucketOf(hash, length);
-      const std::size_t bit = FilterBit(bucket);
-      if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) continue;
-      const auto head = heads_.find(bucket);
-      if (head == heads_.end()) continue;
-      for (std::uint32_t e = head->second; e != kNone; e = entries_[e].next) {
+      const std::uint64_t hash = WithLength(prefix[start + length] - prefix[start] * power[length], length);
+      for (std::uint32_t e = heads_[SlotOf(hash)]; e != kNone; e = entries_[e].next) {
         const Entry& entry = entries_[e];
-        if (entry.record < best && entry.key.size() == length &&
-            std::memcmp(entry.key.data(), text.data() + start, length) == 0) {
-          best = entry.record;
-        }
+        if (entry.hash != hash || entry.record >= best) continue;
+        const std::string_view key = records_[entry.record].Key();
+        if (key.size() == length && std::memcmp(key.data(), text.data() + start, length) == 0) best = entry.record;
       }
-      if (best == 0) return records_[0];  // nothing can come earlier
+      if (best == 0) return &records_[0];  // nothing can come earlier
     }
   }
-  return best == kNone ? nullptr : records_[best];
+  return best == kNone ? nullptr : &records_[best];
 }
+
+// ---------------------------------------------------------------------------
 
 namespace {
 
 // The first eight bytes of a key as a big-endian number, zeros past its end:
 // two keys whose heads differ compare as their heads do, so most comparisons
-// of the sort are one integer comparison.
+// of the sort are one integer comparison, without reading the key.
 std::uint64_t HeadOf(std::string_view key) {
   std::uint64_t head = 0;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -97,7 +151,6 @@ std::uint64_t HeadOf(std::string_view key) {
 
 struct TSortEntry {
   std::uint64_t head;
-  std::string_view key;
   std::uint32_t record;
 };
 
@@ -105,37 +158,26 @@ struct TSortEntry {
 
 void TSortedKeyIndex::Build(TRecordList records) {
   records_ = records;
-  std::vector<TSortEntry> entries;
-  entries.reserve(records.size());
-  for (std::uint32_t i = 0; i < records.size(); ++i) {
-    const std::string_view key = records[i]->Key;
-    entries.push_back(TSortEntry{HeadOf(key), key, i});
-  }
+  std::vector<TSortEntry> entries(records.size());
+  for (std::uint32_t i = 0; i < records.size(); ++i) entries[i] = TSortEntry{HeadOf(records[i].Key()), i};
   // Equal keys keep their list order: the record number breaks the tie, which
   // gives the order a stable sort by key would give.
-  std::sort(entries.begin(), entries.end(), [](const TSortEntry& a, const TSortEntry& b) {
+  std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
     if (a.head != b.head) return a.head < b.head;
-    if (const int order = a.key.compare(b.key); order != 0) return order < 0;
+    if (const int order = records[a.record].Key().compare(records[b.record].Key()); order != 0) return order < 0;
     return a.record < b.record;
   });
-  keys_.resize(entries.size());
   order_.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    keys_[i] = entries[i].key;
-    order_[i] = entries[i].record;
-  }
-}
-
-std::span<const std::uint32_t> TSortedKeyIndex::Equal(std::string_view key) const {
-  const auto range = std::equal_range(keys_.begin(), keys_.end(), key);
-  return {order_.begin() + (range.first - keys_.begin()), order_.begin() + (range.second - keys_.begin())};
+  for (std::size_t i = 0; i < entries.size(); ++i) order_[i] = entries[i].record;
 }
 
 std::span<const std::uint32_t> TSortedKeyIndex::WithPrefix(std::string_view prefix) const {
-  const auto first = std::lower_bound(keys_.begin(), keys_.end(), prefix);
+  const auto keyOf = [&](std::uint32_t record) { return records_[record].Key(); };
+  const auto first = std::partition_point(order_.begin(), order_.end(),
+                                          [&](std::uint32_t record) { return keyOf(record) < prefix; });
   // Keys beginning with the prefix sort right after it and before any key
   // that does not begin with it but sorts after it.
-  const auto last =
-      std::partition_point(first, keys_.end(), [&](std::string_view key) { return key.starts_with(prefix); });
-  return {order_.begin() + (first - keys_.begin()), order_.begin() + (last - keys_.begin())};
+  const auto last = std::partition_point(first, order_.end(),
+                                         [&](std::uint32_t record) { return keyOf(record).starts_with(prefix); });
+  return {first, last};
 }

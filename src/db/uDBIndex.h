@@ -2,17 +2,42 @@
 // Indexes over a database's record list. Each answers exactly what a walk of the
 // list from the first record to the last answers (uDBLinear.h), only without the
 // walk: the same record for first-match rules and the same records in the same
-// order for multi-match rules.
+// order for multi-match rules. They hold record numbers, not texts: a key is
+// read from its record, which views the kept record text.
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "db/uBaseDB.h"
+#include "db/uVirusItem.h"
 
-using TRecordList = std::span<const PVirusItem>;
+using TRecordList = std::span<const TVirusItem>;
+
+// "Every record whose key equals the text, in list order". Keys are hashed into
+// buckets; each bucket chains its record numbers in ascending order. Equal keys
+// share a chain, so a lookup visits its own answers and, rarely, a few records
+// of other keys that share the bucket. Keys made to collide cost time, never a
+// wrong answer: at worst a lookup walks the list, as the plain rule does.
+class TKeyHashIndex {
+public:
+  void Build(TRecordList records);
+  template <typename Visit>
+  void ForEachEqual(std::string_view key, Visit&& visit) const {
+    if (heads_.empty()) return;
+    for (std::uint32_t i = heads_[BucketOf(key)]; i != kNone; i = next_[i]) {
+      if (records_[i].Key() == key) visit(&records_[i]);
+    }
+  }
+
+private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::size_t BucketOf(std::string_view key) const;
+
+  TRecordList records_;
+  std::size_t mask_ = 0;
+  std::vector<std::uint32_t> heads_;  // first record of each bucket, or kNone
+  std::vector<std::uint32_t> next_;   // per record: the next record of its bucket, or kNone
+};
 
 // "The first record whose key occurs in the text". Every window of the text whose
 // length is the length of some key is hashed in constant time (rolling hash) and
@@ -25,45 +50,33 @@ public:
 
 private:
   struct Entry {
-    std::string_view key;
+    std::uint64_t hash;    // the key's rolling hash, mixed with its length
     std::uint32_t record;  // the earliest record with this key
-    std::uint32_t next;    // next entry with the same bucket hash, or kNone
+    std::uint32_t next;    // next entry of the same slot, or kNone
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::size_t SlotOf(std::uint64_t hash) const;
 
   TRecordList records_;
   std::vector<std::size_t> lengths_;  // distinct key lengths, ascending
   std::vector<Entry> entries_;
-  std::unordered_map<std::uint64_t, std::uint32_t> heads_;
-  // One bit per bucket hash (FilterBit): a window whose bit is clear holds no
-  // key, and most windows are turned away here without a map lookup. 2^22 bits
-  // (512 KiB) leave about 2% of them set at a hundred thousand keys.
-  static constexpr unsigned kFilterShift = 22;
-  static constexpr std::size_t kFilterBits = std::size_t{1} << kFilterShift;
-  static std::size_t FilterBit(std::uint64_t bucket) {
-    return static_cast<std::size_t>((bucket * 0x9E3779B97F4A7C15ull) >> (64 - kFilterShift));
-  }
-  std::vector<std::uint64_t> filter_;
+  // Slots by the top bits of the mixed hash, at least twice as many as keys, so
+  // most windows of a text find an empty slot and are turned away at once.
+  unsigned slotShift_ = 64;
+  std::vector<std::uint32_t> heads_;
 };
 
-// Keys sorted with their record numbers: the records of one key, or of all keys
-// that begin with a text, form one run of the order, and within a key the run
-// keeps list order.
+// Record numbers sorted by key: the records of all keys that begin with a text
+// form one run of the order, and within a key the run keeps list order.
 class TSortedKeyIndex {
 public:
   void Build(TRecordList records);
-  // Record numbers whose key equals the text, in list order.
-  std::span<const std::uint32_t> Equal(std::string_view key) const;
   // Record numbers whose key begins with the text, ordered by key then list order.
   std::span<const std::uint32_t> WithPrefix(std::string_view prefix) const;
-  PVirusItem Record(std::uint32_t index) const { return records_[index]; }
+  PVirusItem Record(std::uint32_t index) const { return &records_[index]; }
 
 private:
   TRecordList records_;
-  // Parallel arrays in key order: the key (a view of the record's) and its
-  // record number. Searches read the keys in place, without following a
-  // pointer to each record.
-  std::vector<std::string_view> keys_;
   std::vector<std::uint32_t> order_;
 };
 

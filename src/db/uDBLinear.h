@@ -8,8 +8,9 @@
 #include "db/uDBIndex.h"
 
 inline PVirusItem LinearFindItem(TRecordList list, std::string_view text) {
-  for (const auto& item : list) {
-    if (Occurs(item->Key, text)) return item;
+  for (const TVirusItem& record : list) {
+    const PVirusItem item = &record;
+    if (Occurs(item->Key(), text)) return item;
   }
   return nullptr;
 }
@@ -17,8 +18,9 @@ inline PVirusItem LinearFindItem(TRecordList list, std::string_view text) {
 inline TArrViruses LinearStartupFindItems(TRecordList list, std::string_view entryName,
                                           std::string_view fileName) {
   TArrViruses items;
-  for (const auto& item : list) {
-    if (item->Key == fileName && (Occurs(item->EntryName, entryName) || Occurs(entryName, item->EntryName))) {
+  for (const TVirusItem& record : list) {
+    const PVirusItem item = &record;
+    if (item->Key() == fileName && (Occurs(item->EntryName(), entryName) || Occurs(entryName, item->EntryName()))) {
       items.push_back(item);
     }
   }
@@ -27,15 +29,17 @@ inline TArrViruses LinearStartupFindItems(TRecordList list, std::string_view ent
 
 inline TArrViruses LinearActiveXFindItems(TRecordList list, std::string_view classId) {
   TArrViruses items;
-  for (const auto& item : list) {
-    if (item->Key == classId) items.push_back(item);
+  for (const TVirusItem& record : list) {
+    const PVirusItem item = &record;
+    if (item->Key() == classId) items.push_back(item);
   }
   return items;
 }
 
 inline PVirusItem LinearFindService(TRecordList list, std::string_view fileName, std::string_view serviceName) {
-  for (const auto& item : list) {
-    if (Occurs(fileName, item->Key) && item->Key.starts_with(fileName) && Occurs(serviceName, item->EntryName)) {
+  for (const TVirusItem& record : list) {
+    const PVirusItem item = &record;
+    if (Occurs(fileName, item->Key()) && item->Key().starts_with(fileName) && Occurs(serviceName, item->EntryName())) {
       return item;
     }
   }

@@ -1,19 +1,18 @@
 #include "db/uIEButtonDB.h"
 
 #include "db/uDBIndex.h"
-#include "util/uUtils.h"
 
 TIEButtonDB IEButtonDB;
 
-std::optional<TVirusItem> ParseIEButtonLine(int, std::string_view line, std::string&) {
-  if (line.empty()) return std::nullopt;
-  const TFieldViews fields = SplitFieldViews('\t', line);
-  if (fields.size() < 3) return std::nullopt;
-  TVirusItem item;
-  item.Key = BracedClassId(fields[2]);
-  item.Verdict = fields[1][0];
-  item.Description = fields[0];
-  return item;
+bool ParseIEButtonLine(int, std::string_view line, TRecordDraft& record, std::string&) {
+  if (line.empty()) return false;
+  std::array<std::string_view, 3> fields;
+  if (SplitRecordFields('\t', line, fields) < 3) return false;
+  record.Clear();
+  AssignBracedClassId(record.Key, fields[2]);
+  record.Verdict = fields[1][0];
+  record.Description.Assign(fields[0]);
+  return true;
 }
 
 void TIEButtonDB::LoadFromFile(const std::string& fileName) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,6 @@ public:
 
 // A record for a line of three or more fields; an empty line or one with fewer
 // fields gives nothing and no message (it would have no class identifier).
-std::optional<TVirusItem> ParseIEButtonLine(int lineNumber, std::string_view line, std::string& message);
+bool ParseIEButtonLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
 
 extern TIEButtonDB IEButtonDB;  // "dbase.nb5"

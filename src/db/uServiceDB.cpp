@@ -1,23 +1,22 @@
 #include "db/uServiceDB.h"
 
 #include "db/uDBIndex.h"
-#include "util/uUtils.h"
 
 TServiceDB ServiceDB;
 
-std::optional<TVirusItem> ParseServiceLine(int lineNumber, std::string_view line, std::string& message) {
-  if (line.empty()) return std::nullopt;
-  const TFieldViews fields = SplitFieldViews('\t', line);
-  if (fields.size() < 4) {
+bool ParseServiceLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message) {
+  if (line.empty()) return false;
+  std::array<std::string_view, 4> fields;
+  if (SplitRecordFields('\t', line, fields) < 4) {
     message = std::to_string(lineNumber);
-    return std::nullopt;
+    return false;
   }
-  TVirusItem item;
-  item.EntryName = fields[0];
-  item.Verdict = fields[1][0];
-  item.Key = fields[2];
-  item.Description = fields[3];
-  return item;
+  record.Clear();
+  record.EntryName.Assign(fields[0]);
+  record.Verdict = fields[1][0];
+  record.Key.Assign(fields[2]);
+  record.Description.Assign(fields[3]);
+  return true;
 }
 
 void TServiceDB::LoadFromFile(const std::string& fileName) {
@@ -33,7 +32,7 @@ PVirusItem TServiceDB::FindService(std::string_view fileName, std::string_view s
   // the earliest matching record is the one with the smallest number.
   std::uint32_t best = UINT32_MAX;
   for (const std::uint32_t index : keys.WithPrefix(fileName)) {
-    if (index < best && Occurs(serviceName, keys.Record(index)->EntryName)) best = index;
+    if (index < best && Occurs(serviceName, keys.Record(index)->EntryName())) best = index;
   }
   return best == UINT32_MAX ? nullptr : keys.Record(best);
 }

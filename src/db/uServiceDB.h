@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +15,6 @@ public:
 
 // A record for a line of four or more fields; fewer give the line number as a
 // message; an empty line gives nothing.
-std::optional<TVirusItem> ParseServiceLine(int lineNumber, std::string_view line, std::string& message);
+bool ParseServiceLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
 
 extern TServiceDB ServiceDB;  // "dbase.nb4"

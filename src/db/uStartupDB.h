@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +15,6 @@ public:
 
 // A record for one line, nothing for a blank or short line; a verdict field that
 // is not one character gives the message "<line number>, <line>" instead.
-std::optional<TVirusItem> ParseStartupLine(int lineNumber, std::string_view line, std::string& message);
+bool ParseStartupLine(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
 
 extern TStartupDB StartupDB;  // "dbase.nb1"

@@ -70,7 +70,7 @@ void TScanRules::ReadVersionInfo(const std::string& fileName, TUnitInfo& item) {
 
 void TScanRules::ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item) {
   item.Status = StatusFor(section, record->Verdict);
-  item.Description = record->Description;
+  item.Description = record->Description();
   // Startup items never keep their record.
   if (section != TScanSection::Startup) item.Signature = record;
 }
@@ -101,7 +101,7 @@ bool TScanRules::ScanService(TUnitInfo& item, const std::function<void()>& repor
   ApplyMatch(TScanSection::Services, record, item);
   item.FileName = NormalizeServicePath(item.FileName);
   ReadVersionInfo(item.FileName, item);
-  item.Description = record->Description;  // the file's comments do not stay
+  item.Description = record->Description();  // the file's comments do not stay
   report();
   return true;
 }
@@ -127,10 +127,15 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
   db_.ActiveX.FindItems(item.CLSID, candidates);
   PVirusItem record = candidates.empty() ? db_.IEButton.FindItem(item.CLSID) : candidates.front();
   if (!record) return true;
+  // The collector of a scan leaves the server's version strings to here: of
+  // thousands of classes only those with a record need them (the preference
+  // rule reads the company). Where the collector read them already, the same
+  // strings come again.
+  ApplyServerVersionStrings(system_, item.FileName, item);
   record = PreferMicrosoftRecord(record, candidates, item);
   item.Status = StatusFor(TScanSection::ActiveX, record->Verdict);
   if (item.FileName.empty()) return false;  // skipped: not listed, not counted
-  item.Description = record->Description;
+  item.Description = record->Description();
   item.Signature = record;
   report();
   return true;
@@ -141,6 +146,8 @@ bool TScanRules::ScanActiveX(TUnitInfo& item, const std::function<void()>& repor
 // when it has one, is still looked up and a threat record keeps it a threat;
 // anything else makes it Suspicious. Its comment says what could not be read.
 bool TScanRules::ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report) {
+  // Listed, so with its server's company as any listed class (see ScanActiveX).
+  if (section == TScanSection::ActiveX) ApplyServerVersionStrings(system_, item.FileName, item);
   PVirusItem record = nullptr;
   if (!item.CLSID.empty()) {
     if (section == TScanSection::BHO) {
@@ -206,7 +213,7 @@ bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& repor
     if (!parts.empty()) {
       const std::string& folder = parts.back();
       for (PVirusItem candidate : candidates) {
-        if (Contains(LowerCaseAscii(candidate->Description), folder)) {
+        if (Contains(LowerCaseAscii(candidate->Description()), folder)) {
           record = candidate;
           break;
         }

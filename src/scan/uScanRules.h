@@ -9,19 +9,21 @@
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
+#include "inventory/uFileFacts.h"
 #include "scan/uScanRun.h"
 #include "util/uVersionStrings.h"
 
-// What the rules ask of the system; Win32 answers for real, tests with fakes.
-class IScanSystem {
+// What the rules ask of the system (files through IFileFacts); Win32 answers
+// for real, tests with fakes.
+class IScanSystem : public IFileFacts {
 public:
-  virtual ~IScanSystem() = default;
   virtual std::string WindowsDir() = 0;       // no trailing separator; empty on failure
   virtual std::string SystemDir() = 0;        // no trailing separator; empty on failure
   virtual std::string ProgramFilesDir() = 0;  // empty when not configured
-  virtual bool FileExists(const std::string& fileName) = 0;
-  // False when the file has no version information or cannot be opened.
-  virtual bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) = 0;
+  // Between these a run is going on: answers may be kept for it (and shared
+  // with its collectors); after EndRun nothing of them is kept.
+  virtual void BeginRun() {}
+  virtual void EndRun() {}
 };
 
 struct TScanDatabases {
@@ -39,6 +41,8 @@ public:
   TScanRules(const TScanDatabases& databases, IScanSystem& system) : db_(databases), system_(system) {}
 
   bool ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) override;
+  void BeginRun() override { system_.BeginRun(); }
+  void EndRun() override { system_.EndRun(); }
 
   // The status a record's verdict letter gives in a section.
   static TUnitStatus StatusFor(TScanSection section, char verdict);

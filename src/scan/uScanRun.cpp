@@ -58,6 +58,7 @@ void TScanRun::Execute() {
   // From the first collector to the finish event the databases are being read.
   TScanInProgress reading;
   try {
+    rules_.BeginRun();
     Inventory();
     if (finished_) return;
     Position = 0;
@@ -162,6 +163,11 @@ TCollector& TScanRun::CollectorOf(TScanSection section) {
 void TScanRun::Finish() {
   if (finished_) return;
   finished_ = true;
+  try {
+    rules_.EndRun();
+  } catch (...) {
+    // Forgetting what the run learnt cannot fail in a way the run could mend.
+  }
   try {
     gate_.Checkpoint();
     events_.OnFinish();

@@ -32,6 +32,11 @@ public:
   // Calls report() when the item is to be listed. Returns false for an item to
   // skip entirely (not counted, no progress); errors it raises are ignored by the run.
   virtual bool ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) = 0;
+  // A run begins (before its first collector) and ends (before its finish
+  // event, after which the run touches nothing shared): what the rules learn
+  // of the system is kept between the two, for that one run.
+  virtual void BeginRun() {}
+  virtual void EndRun() {}
 };
 
 struct TScanCollectors {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -231,44 +232,72 @@ TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {
   return result;
 }
 
-TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry) {
-  TZipData result;
+namespace {
+
+// The checks both extractions share: an entry that can be extracted, and where
+// its compressed bytes are.
+TZipError LocateEntryData(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry,
+                          std::span<const std::byte>& data) {
   TMemoryByteSource bytes(AsBytes(archive));
   TBoundedReader view(bytes);
-  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
-    result.error = TZipError::Encrypted;
-    return result;
-  }
-  if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
-    result.error = TZipError::UnsupportedMethod;
-    return result;
-  }
-  if (entry.size > kMaxZipEntrySize) {
-    result.error = TZipError::EntryTooLarge;
-    return result;
-  }
+  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return TZipError::Encrypted;
+  if (entry.method != kMethodStored && entry.method != kMethodDeflated) return TZipError::UnsupportedMethod;
+  if (entry.size > kMaxZipEntrySize) return TZipError::EntryTooLarge;
   const std::uint64_t header = entry.localHeaderOffset;
   if (view.U32(At(header)) != kLocalHeaderSignature || !view.Holds(At(header), kLocalHeaderSize)) {
-    result.error = TZipError::BadLocalHeader;
-    return result;
+    return TZipError::BadLocalHeader;
   }
   // The local header's own sizes may be zero (data descriptor); the directory's
   // are authoritative. Only its name and extra lengths place the data.
   const std::uint64_t dataOffset =
       header + kLocalHeaderSize + *view.U16(At(header + 26)) + *view.U16(At(header + 28));
   const auto compressed = view.View(At(dataOffset), entry.compressedSize);
-  if (!compressed) {
-    result.error = TZipError::DataOutOfRange;
-    return result;
-  }
+  if (!compressed) return TZipError::DataOutOfRange;
+  if (entry.method == kMethodStored && entry.compressedSize != entry.size) return TZipError::SizeMismatch;
+  data = *compressed;
+  return TZipError::None;
+}
+
+// Inflates into a buffer of exactly the declared size: the stream must end
+// exactly at its end.
+TZipError InflateInto(std::span<const std::byte> input, std::span<char> out) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return TZipError::InflateFailed;
+  struct End {
+    z_stream* s;
+    ~End() { inflateEnd(s); }
+  } end{&stream};
+  // zlib counts in uInt; entries are far below that (capped at kMaxZipEntrySize).
+  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&stream, Z_FINISH);
+  if (rc == Z_STREAM_END) return stream.total_out == out.size() ? TZipError::None : TZipError::SizeMismatch;
+  if ((rc != Z_OK && rc != Z_BUF_ERROR) || stream.avail_out != 0) return TZipError::InflateFailed;  // corrupt, or input ran out
+  // The buffer is full and the stream has not ended: one byte of room more
+  // tells an entry that inflates beyond its size from one whose input ends
+  // too early, as growing the output would.
+  char beyond = 0;
+  stream.next_out = reinterpret_cast<Bytef*>(&beyond);
+  stream.avail_out = 1;
+  rc = inflate(&stream, Z_FINISH);
+  if (stream.avail_out == 0) return TZipError::SizeMismatch;
+  if (rc == Z_STREAM_END) return TZipError::None;
+  return TZipError::InflateFailed;
+}
+
+}  // namespace
+
+TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry) {
+  TZipData result;
+  std::span<const std::byte> compressed;
+  result.error = LocateEntryData(archive, entry, compressed);
+  if (!result.ok()) return result;
   if (entry.method == kMethodStored) {
-    if (entry.compressedSize != entry.size) {
-      result.error = TZipError::SizeMismatch;
-      return result;
-    }
-    result.data.assign(AsText(*compressed));
+    result.data.assign(AsText(compressed));
   } else {
-    result.error = Inflate(*compressed, entry.size, result.data);
+    result.error = Inflate(compressed, entry.size, result.data);
     if (!result.ok()) {
       result.data.clear();
       return result;
@@ -279,6 +308,20 @@ TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryI
     result.data.clear();
   }
   return result;
+}
+
+TZipError ExtractZipEntryInto(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry,
+                              std::span<char> out) {
+  std::span<const std::byte> compressed;
+  if (const TZipError error = LocateEntryData(archive, entry, compressed); error != TZipError::None) return error;
+  if (out.size() != entry.size) return TZipError::SizeMismatch;
+  if (entry.method == kMethodStored) {
+    if (!compressed.empty()) std::memcpy(out.data(), compressed.data(), compressed.size());
+  } else if (const TZipError error = InflateInto(compressed, out); error != TZipError::None) {
+    return error;
+  }
+  if (ZipCrc32(std::string_view(out.data(), out.size())) != entry.crc32) return TZipError::CrcMismatch;
+  return TZipError::None;
 }
 
 TZipReader::TZipReader(std::string bytes) : bytes_(std::move(bytes)) {

@@ -71,6 +71,13 @@ TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive);
 // Extracts one entry listed by ReadZipDirectory for the same bytes, checking its
 // sizes and CRC-32.
 TZipData ExtractZipEntry(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry);
+// The same checks, into a buffer of the caller's that holds exactly entry.size
+// bytes: for a caller that keeps the text in one buffer sized once. The caller
+// sizes it from the directory, so it checks entry.size against
+// kMaxZipEntrySize first; a lying size then costs room the inflated bytes do
+// not fill, never more than that cap.
+TZipError ExtractZipEntryInto(std::span<const std::uint8_t> archive, const TZipEntryInfo& entry,
+                              std::span<char> out);
 
 // An archive in memory with its directory: the bytes are owned, so entries can
 // be extracted by name for as long as the reader lives.

@@ -193,10 +193,10 @@ TEST_F(Container, RecordsOfConvertedAndPlainLinesKeepTheirText) {
                                {"Plain", 'S', "plain.exe", "two"},
                                {"M\xC3\xA9", 'L', "m.exe", "thr\xC3\xA9\xC3\xA9"}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(db.Items(i)->EntryName, expected[i].entry) << i;
+    EXPECT_EQ(db.Items(i)->EntryName(), expected[i].entry) << i;
     EXPECT_EQ(db.Items(i)->Verdict, expected[i].verdict) << i;
-    EXPECT_EQ(db.Items(i)->Key, expected[i].key) << i;
-    EXPECT_EQ(db.Items(i)->Description, expected[i].description) << i;
+    EXPECT_EQ(db.Items(i)->Key(), expected[i].key) << i;
+    EXPECT_EQ(db.Items(i)->Description(), expected[i].description) << i;
   }
 }
 
@@ -215,7 +215,7 @@ TEST_F(Container, ReloadKeepsEarlierRecordsValid) {
   EXPECT_EQ(db.FindItems("{AAA}", found), 0);
   EXPECT_EQ(db.FindItems("{CCC}", found), 1);
   // Still readable (AddressSanitizer would report a freed record).
-  EXPECT_EQ(held->Description, "old");
+  EXPECT_EQ(held->Description(), "old");
   EXPECT_EQ(held->Verdict, 'X');
 
   db.ClearItems();

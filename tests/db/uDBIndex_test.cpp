@@ -59,7 +59,7 @@ TEST_F(IndexAgainstWalk, FindItem) {
     for (int i = 0; i < records; ++i) lines.push_back(random_.Text("XL", 1) + random_.Text("ab{} ", 9));
     TBHODB bho;
     Load(bho, lines);
-    for (const auto& item : bho.ItemList()) keys.push_back(item->Key);
+    for (const TVirusItem& item : bho.ItemList()) keys.emplace_back(item.Key());
     for (int q = 0; q < kQueriesPerDatabase; ++q) {
       std::string text = random_.Text("ab{}", 14);
       if (q % 3 == 0) text = random_.Text("ab", 3) + random_.Pick(keys) + random_.Text("ab{}", 3);

@@ -25,9 +25,9 @@ struct Parsed {
 
 Parsed Parse(TDBLineParser parse, std::string_view line, int lineNumber = 7) {
   std::string message;
-  const auto item = parse(lineNumber, line, message);
-  if (!item) return {false, "", '\0', "", "", message};
-  return {true, item->Key, item->Verdict, item->Description, item->EntryName, message};
+  TRecordDraft item;
+  if (!parse(lineNumber, line, item, message)) return {false, "", '\0', "", "", message};
+  return {true, item.Key.Text(), item.Verdict, item.Description.Text(), item.EntryName.Text(), message};
 }
 
 void ExpectParsed(const Parsed& got, const Parsed& want, std::string_view line) {
@@ -157,7 +157,7 @@ TEST_F(Lookups, FindItemFindsTheFirstKeyOccurringInTheText) {
       EXPECT_EQ(item, nullptr) << c.text;
     } else {
       ASSERT_NE(item, nullptr) << c.text;
-      EXPECT_EQ(item->Description, c.description) << c.text;
+      EXPECT_EQ(item->Description(), c.description) << c.text;
       EXPECT_EQ(item->Verdict, c.verdict) << c.text;
     }
   }
@@ -180,7 +180,7 @@ TEST_F(Lookups, StartupFindItemsMatchesTheFileExactlyAndTheNameEitherWay) {
     TArrViruses items{nullptr};
     const int count = db.FindItems(c.entryName, c.fileName, items);
     std::vector<std::string> got;
-    for (const PVirusItem item : items) got.push_back(item->Description);
+    for (const PVirusItem item : items) got.push_back(std::string(item->Description()));
     EXPECT_EQ(count, static_cast<int>(c.descriptions.size())) << c.entryName;
     EXPECT_EQ(got, c.descriptions) << c.entryName;
   }
@@ -191,9 +191,9 @@ TEST_F(Lookups, ActiveXFindItemsReturnsEveryEqualKeyInListOrder) {
   Load(db, {"a\tX\tid", "no id\tX", "b\tL\tid", "c\tL\tidx", "d\tO\tid\t1\t2"});
   TArrViruses items;
   ASSERT_EQ(db.FindItems("{id}", items), 3);
-  EXPECT_EQ(items[0]->Description, "a");
-  EXPECT_EQ(items[1]->Description, "b");
-  EXPECT_EQ(items[2]->Description, "d (1 2)");
+  EXPECT_EQ(items[0]->Description(), "a");
+  EXPECT_EQ(items[1]->Description(), "b");
+  EXPECT_EQ(items[2]->Description(), "d (1 2)");
   EXPECT_EQ(db.FindItems("{ID}", items), 0);
   EXPECT_TRUE(items.empty());
   EXPECT_EQ(db.FindItems("id", items), 0);
@@ -220,7 +220,7 @@ TEST_F(Lookups, FindServiceWantsTheKeyToBeginWithTheFileName) {
       EXPECT_EQ(item, nullptr) << c.fileName << " " << c.serviceName;
     } else {
       ASSERT_NE(item, nullptr) << c.fileName << " " << c.serviceName;
-      EXPECT_EQ(item->Description, c.description) << c.fileName << " " << c.serviceName;
+      EXPECT_EQ(item->Description(), c.description) << c.fileName << " " << c.serviceName;
     }
   }
 }
@@ -230,5 +230,5 @@ TEST_F(Lookups, IEButtonsAreFoundByOccurrenceLikeHelperObjects) {
   Load(db, {"Button\tX\tid", "short", "Second\tL\tid"});
   EXPECT_EQ(db.Count(), 2);
   ASSERT_NE(db.FindItem("{id}"), nullptr);
-  EXPECT_EQ(db.FindItem("{id}")->Description, "Button");
+  EXPECT_EQ(db.FindItem("{id}")->Description(), "Button");
 }

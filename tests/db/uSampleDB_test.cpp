@@ -33,7 +33,7 @@ TEST(SampleDatabases, LoadCleanlyWithEveryVerdictLetter) {
     ASSERT_EQ(c.db->LoadStatus(), TContainerStatus::Ok) << c.file;
     EXPECT_EQ(c.db->DateText(), "2026-01-01") << c.file;
     std::set<char> letters;
-    for (const auto& item : c.db->ItemList()) letters.insert(item->Verdict);
+    for (const TVirusItem& item : c.db->ItemList()) letters.insert(item.Verdict);
     for (const char letter : std::string("XLOUNY")) EXPECT_TRUE(letters.count(letter)) << c.file << " " << letter;
   }
   EXPECT_TRUE(collector.messages.empty());
@@ -61,7 +61,7 @@ TEST(SampleDatabases, KnowTheComponentsOfAWinePrefix) {
 
   TArrViruses items;
   ASSERT_EQ(activeX.FindItems("{25336920-03F9-11CF-8FD0-00AA00686F13}", items), 1);
-  EXPECT_EQ(items[0]->Description, "HTML Document (mshtml.dll system)");
+  EXPECT_EQ(items[0]->Description(), "HTML Document (mshtml.dll system)");
   EXPECT_EQ(activeX.FindItems("{5C1A2B3D-0000-4E11-9ABC-00AA00BB0010}", items), 2);  // threat, then vendor's
   // Not in the ActiveX database: the toolbar button database answers.
   EXPECT_EQ(activeX.FindItems("{EAB22AC3-30C1-11CF-A7EB-0000C05BAE0B}", items), 0);

@@ -244,7 +244,12 @@ TEST_F(ScanRulesTest, ActiveXComponents) {
       {"{55555555-2222-3333-4444-555555555555}", "c:\\z.dll", "", false, true, usUnknown, ""},
       // Matched, but no file: skipped, not counted.
       {"{22222222-2222-3333-4444-555555555555}", "", "", false, false, usThreat, ""},
+      // The collector of a scan leaves the company to the rules, which read it
+      // from the server file of a class with a record: Microsoft's, so Secure.
+      {"{22222222-2222-3333-4444-555555555555}", "c:\\ms.dll", "", true, true, usSecure, "Good control"},
   };
+  system_.files.insert("c:\\ms.dll");
+  system_.versions["c:\\ms.dll"] = Version(kMicrosoftCompany, "", "1.0");
   for (const Case& c : cases) {
     TUnitInfo item = Item("control", c.file, c.clsid);
     item.Company = c.company;

@@ -160,6 +160,20 @@ TEST(ScanRun, EventSequences) {
     f.run.Execute();
     EXPECT_EQ(f.recorder.events, c.expected);
   }
+  // What the rules keep for a run (the scan's file cache) lives from before
+  // the first collector to before the finish event, however the run ends:
+  // after the finish event the run must touch nothing shared.
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", with the run's beginning and end");
+    TScanFixture f;
+    f.rules.onRun = [&f](const std::string& e) { f.recorder.Record(e); };
+    c.arrange(f);
+    f.run.Execute();
+    std::vector<std::string> expected = c.expected;
+    expected.insert(expected.begin(), "BEGIN RUN");
+    expected.insert(expected.end() - 1, "END RUN");
+    EXPECT_EQ(f.recorder.events, expected);
+  }
 }
 
 // One list per run of every place that could not be read: the places known

@@ -29,6 +29,14 @@ public:
 // "E..." fails while classified; every other item is counted and not listed.
 class TFakeRules : public IScanRules {
 public:
+  // Told "BEGIN RUN" and "END RUN" when the run says so.
+  std::function<void(const std::string&)> onRun;
+  void BeginRun() override {
+    if (onRun) onRun("BEGIN RUN");
+  }
+  void EndRun() override {
+    if (onRun) onRun("END RUN");
+  }
   bool ProcessItem(TScanSection section, TUnitInfo& item, const std::function<void()>& report) override {
     const char first = item.Name.empty() ? ' ' : item.Name[0];
     if (first == 'S' && (section == TScanSection::Startup || section == TScanSection::ActiveX)) return false;

@@ -48,10 +48,33 @@ std::string OneEntryArchive(std::string_view data) {
   return writer.Finish();
 }
 
-TZipError ExtractError(const std::string& archive, std::string_view name = "e") {
-  const TZipReader reader(archive);
-  return reader.Extract(name).error;
+// The extraction into a buffer the caller sizes from the directory.
+TZipData ExtractInto(const std::string& archive, std::string_view name) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
+  const TZipDirectory directory = ReadZipDirectory(bytes);
+  if (!directory.ok()) return {directory.error, {}};
+  for (const TZipEntryInfo& entry : directory.entries) {
+    if (entry.name != name) continue;
+    if (entry.size > kMaxZipEntrySize) return {TZipError::EntryTooLarge, {}};
+    TZipData result{TZipError::None, std::string(entry.size, '\0')};
+    result.error = ExtractZipEntryInto(bytes, entry, {result.data.data(), result.data.size()});
+    if (!result.ok()) result.data.clear();
+    return result;
+  }
+  return {TZipError::EntryMissing, {}};
 }
+
+// Both extractions must give the same error (and the same data).
+TZipData Extract(const std::string& archive, std::string_view name) {
+  const TZipReader reader(archive);
+  TZipData data = reader.Extract(name);
+  const TZipData into = ExtractInto(archive, name);
+  EXPECT_EQ(into.error, data.error);
+  EXPECT_EQ(into.data, data.data);
+  return data;
+}
+
+TZipError ExtractError(const std::string& archive, std::string_view name = "e") { return Extract(archive, name).error; }
 
 }  // namespace
 
@@ -144,15 +167,13 @@ TEST(Zip, AnEntryInflatingFarBeyondItsDeclaredSizeStopsAtIt) {
 TEST(Zip, EveryTruncationAndEveryByteFlipIsAnErrorOrTheRightData) {
   const std::string good = TwoEntryArchive();
   for (std::size_t size = 0; size < good.size(); ++size) {
-    const TZipReader reader(good.substr(0, size));
-    EXPECT_NE(reader.Extract("DB").error, TZipError::None) << size;
+    EXPECT_NE(Extract(good.substr(0, size), "DB").error, TZipError::None) << size;
   }
   for (std::size_t at = 0; at < good.size(); ++at) {
     for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
       std::string bad = good;
       bad[at] = static_cast<char>(bad[at] ^ mask);
-      const TZipReader reader(bad);
-      const TZipData db = reader.Extract("DB");
+      const TZipData db = Extract(bad, "DB");
       // Flips in unread fields (times, attributes) change nothing; any other
       // flip must be caught, never give different data.
       if (db.ok()) {

@@ -4,7 +4,9 @@
 //   bare walk   the same class keys opened and their texts read with plain
 //               registry calls into one fixed buffer: no items, no files
 //   walk+files  the bare walk plus the file work the collection must do: the
-//               existence test and the version strings of every existing server
+//               existence test and the version strings of every existing server,
+//               each file once per walk, as the collection caches them
+// Prints the medians, their spread (the middle half of the runs) and the ratios.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "../common/uBenchStats.h"
 
 #include "inventory/win32/uActiveXCollector.h"
 #include "util/win32/uFileVersion.h"
@@ -46,6 +51,7 @@ TWalkCounts BareWalk(bool withFiles) {
   TRegKey classes(root);
   wchar_t name[256];
   std::vector<wchar_t> text(4096);
+  std::unordered_set<std::wstring> filesRead;  // one walk's files, each read once
   for (DWORD index = 0;; ++index) {
     DWORD length = sizeof name / sizeof *name;
     if (RegEnumKeyExW(classes.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
@@ -63,27 +69,13 @@ TWalkCounts BareWalk(bool withFiles) {
       server = ReadText(installed.get(), L"Path", text);
     }
     if (server && *server) ++counts.servers;
-    if (withFiles && server && *server) {
+    if (withFiles && server && *server && filesRead.insert(server).second) {
       const std::string path = WideToUtf8(server);
       TFileVersionStrings strings;
       if (SystemFileExists(path)) ReadFileVersionStrings(path, strings);
     }
   }
   return counts;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-template <typename F>
-double Time(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return Seconds(std::chrono::steady_clock::now() - start);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -97,17 +89,17 @@ int main(int argc, char** argv) {
   TWalkCounts counts;
   int items = 0;
   for (int run = 0; run < runs; ++run) {
-    collects.push_back(Time([&] { ActiveXCollector().Collect(); }));
+    collects.push_back(BenchSeconds([&] { ActiveXCollector().Collect(); }));
     items = ActiveXCollector().Count();
-    walks.push_back(Time([&] { counts = BareWalk(false); }));
-    fileWalks.push_back(Time([&] { BareWalk(true); }));
+    walks.push_back(BenchSeconds([&] { counts = BareWalk(false); }));
+    fileWalks.push_back(BenchSeconds([&] { BareWalk(true); }));
   }
-  const double collect = Median(collects), walk = Median(walks), fileWalk = Median(fileWalks);
   std::printf("classes walked: %d (with a server path: %d), items collected: %d, runs: %d\n", counts.classes,
               counts.servers, items, runs);
-  std::printf("median collect %.1f ms, bare walk %.1f ms, walk+files %.1f ms\n", collect * 1e3, walk * 1e3,
-              fileWalk * 1e3);
-  std::printf("ratio collect/bare walk %.2f, collect/walk+files %.2f\n", walk > 0 ? collect / walk : 0.0,
-              fileWalk > 0 ? collect / fileWalk : 0.0);
+  PrintBenchTimes("collect", collects);
+  PrintBenchTimes("bare walk", walks);
+  PrintBenchTimes("walk+files", fileWalks);
+  PrintBenchRatio("collect/bare walk", collects, walks);
+  PrintBenchRatio("collect/walk+files", collects, fileWalks);
   return 0;
 }

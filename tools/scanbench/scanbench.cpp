@@ -1,27 +1,33 @@
 // scanbench [--db-dir DIR] [--runs N]
-// The sides run in this one process, alternating, so machine noise hits them alike:
+// Times a whole scan against the least the same work can cost, in this one
+// process, the two sides alternating run by run so machine noise hits both:
 //   scan       the scan run as the program does it (inventory, lookups, files,
 //              version information), without the fixed pauses and without events
-//   inventory  the four collectors alone: the walk of the same places, no verdicts
-//   bare walk  the startup keys opened and every value read, nothing else
+//   bare walk  every key and service the scan visits, read with plain calls into
+//              fixed buffers and one handle held per root: the four Run keys with
+//              every value, the browser helper object list with each registration,
+//              its class key and server key, every class key under CLSID with its
+//              server key or install record, the service list and each service's
+//              configuration through one manager. No items, no files, no verdicts.
+// Prints the medians, their spread (the middle half of the runs) and the ratio.
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../common/uBenchStats.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "inventory/win32/uSystemFileFacts.h"
 #include "scan/win32/uScanFactory.h"
-#include "util/uErrors.h"
+#include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
-#include "util/win32/uRegistry.h"
 
 namespace {
 
@@ -35,35 +41,130 @@ public:
   void OnFinish() override {}
 };
 
-// Reads every value of the four startup keys, as the collector does, and nothing more.
-int BareWalk() {
-  static const struct { TRegRoot root; const char* path; } kKeys[] = {
-      {kRegCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-      {kRegCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-      {kRegLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-      {kRegLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}};
-  int values = 0;
-  for (const auto& k : kKeys) {
-    TRegKey key = OpenRegKey(k.root, k.path);
-    if (!key) continue;
-    for (const std::string& name : RegValueNames(key.get())) {
-      try {
-        ReadRegString(key.get(), name);
-      } catch (const ENbError&) {
-      }
-      ++values;
-    }
-  }
-  return values;
+struct TWalkCounts {
+  int runValues = 0, helpers = 0, classes = 0, services = 0;
+};
+
+// Fixed buffers for every read of the walk: the floor allocates nothing per key.
+struct TBuffers {
+  wchar_t name[512];
+  BYTE data[16384];
+  std::vector<ENUM_SERVICE_STATUSW> services = std::vector<ENUM_SERVICE_STATUSW>(4096);
+  alignas(QUERY_SERVICE_CONFIGW) BYTE config[8192];
+};
+
+TRegKey Open(HKEY parent, const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(parent, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return TRegKey();
+  return TRegKey(key);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+void ReadValue(HKEY key, const wchar_t* name, TBuffers& b) {
+  DWORD type = 0, size = sizeof b.data;
+  RegQueryValueExW(key, name, nullptr, &type, b.data, &size);
+}
+
+// Calls visit(name) for every subkey name of key.
+template <typename Visit>
+void ForEachSubKey(HKEY key, TBuffers& b, Visit visit) {
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof b.name / sizeof *b.name;
+    if (RegEnumKeyExW(key, index, b.name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return;
+    visit(std::wstring(b.name, length));
+  }
+}
+
+// A class key: its name, then its server key or, without one, its install record.
+void WalkClass(HKEY classes, const std::wstring& id, bool installRecord, TBuffers& b) {
+  TRegKey classKey = Open(classes, id.c_str());
+  if (!classKey) return;
+  ReadValue(classKey.get(), nullptr, b);
+  if (TRegKey server = Open(classKey.get(), L"InprocServer32")) {
+    ReadValue(server.get(), nullptr, b);
+  } else if (installRecord) {
+    if (TRegKey installed = Open(classKey.get(), L"InstalledVersion")) ReadValue(installed.get(), L"Path", b);
+  }
+}
+
+void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
+  static const struct {
+    HKEY root;
+    const wchar_t* path;
+  } kRunKeys[] = {{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+                  {HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+                  {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+                  {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}};
+  for (const auto& run : kRunKeys) {
+    TRegKey key = Open(run.root, run.path);
+    if (!key) continue;
+    for (DWORD index = 0;; ++index) {
+      DWORD length = sizeof b.name / sizeof *b.name, type = 0, size = sizeof b.data;
+      if (RegEnumValueW(key.get(), index, b.name, &length, nullptr, &type, b.data, &size) != ERROR_SUCCESS) break;
+      ++counts.runValues;
+    }
+  }
+}
+
+void WalkHelpers(TBuffers& b, TWalkCounts& counts) {
+  TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
+  TRegKey helpers =
+      Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects");
+  if (!helpers) return;
+  ForEachSubKey(helpers.get(), b, [&](const std::wstring& id) {
+    ++counts.helpers;
+    if (TRegKey registration = Open(helpers.get(), id.c_str())) ReadValue(registration.get(), L"NoExplorer", b);
+    WalkClass(classes.get(), id, false, b);
+  });
+}
+
+void WalkClasses(TBuffers& b, TWalkCounts& counts) {
+  TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
+  if (!classes) return;
+  ForEachSubKey(classes.get(), b, [&](const std::wstring& id) {
+    ++counts.classes;
+    WalkClass(classes.get(), id, true, b);
+  });
+}
+
+void WalkServices(TBuffers& b, TWalkCounts& counts) {
+  TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!manager) return;
+  DWORD needed = 0, returned = 0;
+  for (;;) {
+    const DWORD bytes = static_cast<DWORD>(b.services.size() * sizeof(ENUM_SERVICE_STATUSW));
+    DWORD resume = 0;
+    if (EnumServicesStatusW(manager.get(), SERVICE_WIN32, SERVICE_STATE_ALL, b.services.data(), bytes, &needed,
+                            &returned, &resume) ||
+        GetLastError() != ERROR_MORE_DATA) {
+      break;
+    }
+    // Grown once, on the untimed first walk, to hold every service.
+    b.services.resize(b.services.size() + needed / sizeof(ENUM_SERVICE_STATUSW) + 1);
+  }
+  for (DWORD i = 0; i < returned; ++i) {
+    ++counts.services;
+    TServiceHandle service(OpenServiceW(manager.get(), b.services[i].lpServiceName, SERVICE_ALL_ACCESS));
+    if (!service) continue;
+    QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(b.config), sizeof b.config,
+                        &needed);
+  }
+}
+
+// The parts of the walk, in the order the scan's inventory visits them.
+using TWalkPart = void (*)(TBuffers&, TWalkCounts&);
+constexpr TWalkPart kWalkParts[] = {WalkHelpers, WalkServices, WalkClasses, WalkRunKeys};
+
+TWalkCounts BareWalk(TBuffers& b) {
+  TWalkCounts counts;
+  for (TWalkPart part : kWalkParts) part(b, counts);
+  return counts;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir = ProgramDir();
-  int runs = 50;
+  int runs = 15;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--db-dir") dir = argv[i + 1];
     if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
@@ -73,37 +174,65 @@ int main(int argc, char** argv) {
     for (const TSkippedPlace& place : factory.DatabaseProblems())
       std::fprintf(stderr, "scanbench: %s\n", SkippedPlaceText(place).c_str());
   }
+  auto buffers = std::make_unique<TBuffers>();
   TSilentEvents events;
-  std::vector<double> scans, inventories, walks;
-  int values = 0;
-  for (int run = 0; run < runs; ++run) {
+  TWalkCounts counts;
+  auto scanOnce = [&] {
     TScanGate gate;
     gate.FixedPauses = false;
-    const std::unique_ptr<TScanRun> scan = factory.NewRun(events, gate);
-    auto start = std::chrono::steady_clock::now();
-    scan->Execute();
-    scans.push_back(Seconds(std::chrono::steady_clock::now() - start));
-    start = std::chrono::steady_clock::now();
-    for (TCollector* collector : {static_cast<TCollector*>(&BHOCollection()), static_cast<TCollector*>(&ServiceCollection()),
-                                  static_cast<TCollector*>(&ActiveXCollector()), static_cast<TCollector*>(&StartupCollection())}) {
-      collector->Collect();
+    factory.NewRun(events, gate)->Execute();
+  };
+  // One of each first, untimed: the registry and the files are then as warm
+  // for the timed runs of both sides.
+  scanOnce();
+  counts = BareWalk(*buffers);
+  events.listed = 0;
+
+  std::vector<double> scans, walks;
+  for (int run = 0; run < runs; ++run) {
+    // Which side goes first alternates, so neither always finds the other's warmth.
+    if (run % 2 == 0) {
+      scans.push_back(BenchSeconds(scanOnce));
+      walks.push_back(BenchSeconds([&] { counts = BareWalk(*buffers); }));
+    } else {
+      walks.push_back(BenchSeconds([&] { counts = BareWalk(*buffers); }));
+      scans.push_back(BenchSeconds(scanOnce));
     }
-    inventories.push_back(Seconds(std::chrono::steady_clock::now() - start));
-    start = std::chrono::steady_clock::now();
-    values = BareWalk();
-    walks.push_back(Seconds(std::chrono::steady_clock::now() - start));
   }
-  std::sort(scans.begin(), scans.end());
-  std::sort(walks.begin(), walks.end());
-  std::sort(inventories.begin(), inventories.end());
-  const double scan = scans[scans.size() / 2], walk = walks[walks.size() / 2];
-  const double inventory = inventories[inventories.size() / 2];
   const int items = BHOCollection().Count() + ServiceCollection().Count() + ActiveXCollector().Count() +
                     StartupCollection().Count();
-  std::printf("items inventoried: %d, listed per scan: %d, startup values: %d, runs: %d\n", items,
-              events.listed / runs, values, runs);
-  std::printf("median scan %.3f ms, inventory %.3f ms, bare startup walk %.3f ms\n", scan * 1e3, inventory * 1e3,
-              walk * 1e3);
-  std::printf("ratio scan/inventory %.2f\n", inventory > 0 ? scan / inventory : 0.0);
+  std::printf("walked: %d startup values, %d helper objects, %d classes, %d services; "
+              "scan: %d items inventoried, %d listed; runs: %d\n",
+              counts.runValues, counts.helpers, counts.classes, counts.services, items, events.listed / runs, runs);
+  PrintBenchTimes("scan", scans);
+  PrintBenchTimes("bare walk", walks);
+  PrintBenchRatio("scan/bare walk", scans, walks);
+
+  // Where the time goes: each collector alone, as in a run (the class
+  // collectors sharing one file cache, the ActiveX collector leaving server
+  // version strings to the verdicts), beside its part of the walk, medians
+  // over a few runs.
+  std::vector<double> parts[4], walkParts[4];
+  TCollector* const collectors[] = {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()};
+  TSystemFileFacts system;
+  TFileFactsCache files(system);
+  BHOCollection().ShareFileFacts(&files);
+  ActiveXCollector().ShareFileFacts(&files);
+  for (int run = 0; run < std::min(runs, 7); ++run) {
+    files.Clear();
+    for (int i = 0; i < 4; ++i) {
+      parts[i].push_back(BenchSeconds([&] { collectors[i]->Collect(); }));
+      TWalkCounts ignored;
+      walkParts[i].push_back(BenchSeconds([&] { kWalkParts[i](*buffers, ignored); }));
+    }
+  }
+  BHOCollection().ShareFileFacts(nullptr);
+  ActiveXCollector().ShareFileFacts(nullptr);
+  const char* const names[] = {"BHO", "services", "ActiveX", "startup"};
+  std::printf("alone (medians, collector / its walk):");
+  for (int i = 0; i < 4; ++i) {
+    std::printf(" %s %.3f / %.3f ms%s", names[i], BenchSpreadOf(parts[i]).median * 1e3,
+                BenchSpreadOf(walkParts[i]).median * 1e3, i < 3 ? "," : "\n");
+  }
   return 0;
 }

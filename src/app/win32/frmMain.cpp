@@ -40,6 +40,12 @@ void ShellOpen(const std::string& address) {
   ShellExecuteW(nullptr, L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Lives until the program ends, as the collectors do (see scanFactory_).
+TScanFactory& ProcessScanFactory() {
+  static TScanFactory factory;
+  return factory;
+}
+
 TLogClock LocalClock() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -52,7 +58,8 @@ TFormMain::TFormMain()
     : TForm({}, kMainClientWidth, kMainClientHeight),
       OpenUrl(ShellOpen),
       Confirm(ConfirmBox),
-      Clock(LocalClock) {
+      Clock(LocalClock),
+      scanFactory_(ProcessScanFactory()) {
   FormMain = this;
   KeyPreview = true;
   CreateControls();

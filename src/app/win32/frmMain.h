@@ -148,7 +148,10 @@ private:
 
   std::vector<THeader> headers_;
   // Builds every scan of this window: its databases, collectors and rules.
-  TScanFactory scanFactory_;
+  // The process's one factory, not the window's own: a scan worker abandoned
+  // when the window closed (held in a system call) may still classify with its
+  // rules after the window has gone.
+  TScanFactory& scanFactory_;
   class TWindowUpdateHost;
   std::shared_ptr<TWindowUpdateHost> updateHost_;  // shared: its type is complete only in frmMainUpdate.cpp
   std::unique_ptr<TUpdateRun> updateRun_;

@@ -193,7 +193,14 @@ void TScanPage::StopScanAndWait() {
     // run's last events (its finish among them) while it waits.
     scan->Terminate();
     scan->Resume();
-    scan->WaitFor();
+    if (!scan->WaitFor(scan->StopWait())) {
+      // Held in a call that does not return (a file on a network host that
+      // does not answer): the window closes without it. The bound is spent, so
+      // the release below abandons the worker without waiting again; it ends by
+      // itself later, raising no event and touching no window.
+      scan->SetStopWait(0);
+      Scanning = false;
+    }
   }
   scan.reset();
   ReleaseFinishedThread();
@@ -227,7 +234,7 @@ void TScanPage::StartScan() {
   LastSkipped.clear();
 
   try {
-    ScanThread = factory_.NewThread();
+    ScanThread = NewScanThread ? NewScanThread() : factory_.NewThread();
   } catch (...) {
     // No worker could be made: the window is back at rest and the error box says why.
     ScanDone = true;

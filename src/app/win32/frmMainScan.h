@@ -96,7 +96,10 @@ public:
   void StartScan();
   void StopScan();
   // Stops a running scan and waits until its thread has returned; the window's
-  // singletons must not go while the scan reads them.
+  // singletons must not go while the scan reads them. The wait handles the
+  // run's last events and is bounded (the thread's StopWait, kStopWaitMs): a
+  // worker held in a system call that does not return is abandoned then, and
+  // ends by itself later without reaching the window.
   void StopScanAndWait();
   // Releases a finished run's thread (see kReleaseThreadMessage).
   void ReleaseFinishedThread();
@@ -140,6 +143,10 @@ public:
   std::function<void(const std::string&)> OpenUrl;
   // Writes the finished scan's log; called at the end of a scan while AutoLog is on.
   std::function<void()> SaveScanLog;
+  // Makes each scan's thread, created suspended; unset: the factory's. Tests
+  // hand in one over stand-in collectors (one held in its collection, say); the
+  // page still sets its own handlers on it.
+  std::function<std::unique_ptr<TThreadProcess>()> NewScanThread;
 
 private:
   void Layout();

@@ -1,12 +1,13 @@
 #include "inventory/win32/uActiveXCollector.h"
 
 #include "inventory/win32/uClassRegistration.h"
+#include "inventory/win32/uSystemFileFacts.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegistry.h"
 
 namespace {
 
-bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versions, TCollector& collector,
+bool ReadActiveX(HKEY classes, const std::string& id, IFileFacts* serverFiles, TCollector& collector,
                  TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
@@ -15,7 +16,7 @@ bool ReadActiveX(HKEY classes, const std::string& id, TServerVersionCache& versi
   item.Description.clear();
   item.LoadedByExplorer = false;
   item.ReadError.clear();
-  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, versions, collector, item);
+  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, serverFiles, collector, item);
 }
 
 }  // namespace
@@ -30,8 +31,8 @@ bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
 
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
-  TServerVersionCache versions;
-  return ReadActiveX(classes.get(), id, versions, *this, item);
+  TSystemFileFacts system;
+  return ReadActiveX(classes.get(), id, &system, *this, item);
 }
 
 void TActiveXCollector::Collect() {
@@ -40,12 +41,16 @@ void TActiveXCollector::Collect() {
   // relative to it, and the names come from that same handle.
   const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
   if (!classes) return;
-  TServerVersionCache versions;
+  // Hundreds of classes share a few server files: each is read once per
+  // collection, or not at all here when a scan reads those it lists.
+  TSystemFileFacts system;
+  TFileFactsCache own(system);
+  IFileFacts* const serverFiles = shared_ ? nullptr : &own;
   for (const std::string& id : SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey), *this)) {
     TPendingItem pending(*this);
     pending.Item().Kind = ukActiveX;
     // Kept whether or not the class opened, and also when a value could not be read.
-    ReadActiveX(classes.get(), id, versions, *this, pending.Item());
+    ReadActiveX(classes.get(), id, serverFiles, *this, pending.Item());
     pending.Keep();
   }
 }

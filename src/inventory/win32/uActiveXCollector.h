@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "inventory/uCollector.h"
+#include "inventory/uFileFacts.h"
 
 class TActiveXCollector : public TCollector {
 public:
@@ -18,6 +19,16 @@ public:
   // Fills the item from the class key; true when it opened. Values that cannot
   // be read are noted as in Collect.
   bool ReadItem(const std::string& id, TUnitInfo& item);
+
+  // Null (the default): every collection reads the version strings of every
+  // server file itself (Company, Description), each file once. Set by a scan
+  // for its run: the collection then leaves Company and Description empty,
+  // since only the classes the scan lists need them and the scan reads those
+  // through `files`, its cache shared with the collectors and the verdicts.
+  void ShareFileFacts(IFileFacts* files) noexcept { shared_ = files; }
+
+private:
+  IFileFacts* shared_ = nullptr;
 };
 
 TActiveXCollector& ActiveXCollector();

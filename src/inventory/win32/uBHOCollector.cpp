@@ -1,6 +1,7 @@
 #include "inventory/win32/uBHOCollector.h"
 
 #include "inventory/win32/uClassRegistration.h"
+#include "inventory/win32/uSystemFileFacts.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegistry.h"
 
@@ -18,7 +19,7 @@ bool LoadedByExplorer(HKEY registration, const std::string& id, TCollector& coll
 }
 
 // True when the class key opened.
-bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVersionCache& versions,
+bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts& serverFiles,
              TCollector& collector, TUnitInfo& item) {
   item.Name.clear();
   item.FileName.clear();
@@ -31,7 +32,7 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, TServerVer
     TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item).Key;
     item.LoadedByExplorer = LoadedByExplorer(registration.get(), id, collector, item);
   }
-  const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, versions, collector, item);
+  const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, &serverFiles, collector, item);
   // A registration whose own key could not be read still names its class id.
   if (!item.ReadError.empty() && item.CLSID.empty()) item.CLSID = id;
   return opened;
@@ -50,8 +51,8 @@ bool TBHOCollection::GetCLSIDList(std::vector<std::string>& list) {
 bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
-  TServerVersionCache versions;
-  return ReadBHO(registrations.get(), classes.get(), id, versions, *this, item);
+  TSystemFileFacts system;
+  return ReadBHO(registrations.get(), classes.get(), id, system, *this, item);
 }
 
 void TBHOCollection::Collect() {
@@ -61,12 +62,14 @@ void TBHOCollection::Collect() {
   const TRegKey registrations = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this).Key;
   if (!registrations) return;
   const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
-  TServerVersionCache versions;
+  TSystemFileFacts system;
+  TFileFactsCache own(system);
+  IFileFacts& serverFiles = shared_ ? *shared_ : own;
   for (const std::string& id :
        SubKeyNamesOrSkip(registrations.get(), RegPlaceName(kRegLocalMachine, kBHOListKey), *this)) {
     TPendingItem pending(*this);
     // Kept whether or not the class opened, and also when a value could not be read.
-    ReadBHO(registrations.get(), classes.get(), id, versions, *this, pending.Item());
+    ReadBHO(registrations.get(), classes.get(), id, serverFiles, *this, pending.Item());
     pending.Item().Kind = ukBHO;
     pending.Keep();
   }

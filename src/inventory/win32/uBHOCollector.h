@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "inventory/uCollector.h"
+#include "inventory/uFileFacts.h"
 
 class TBHOCollection : public TCollector {
 public:
@@ -18,6 +19,14 @@ public:
   // Fills the item from the registration and the class key; true when the
   // class key opened. Values that cannot be read are noted as in Collect.
   bool ReadItem(const std::string& id, TUnitInfo& item);
+
+  // Null (the default): every collection reads server files through a cache
+  // of its own. Set by a scan for its run: they are read through `files`,
+  // the scan's cache shared with the verdicts, which read them again.
+  void ShareFileFacts(IFileFacts* files) noexcept { shared_ = files; }
+
+private:
+  IFileFacts* shared_ = nullptr;
 };
 
 TBHOCollection& BHOCollection();

@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <string>
-#include <unordered_map>
 
 #include "inventory/uCollector.h"
+#include "inventory/uFileFacts.h"
 
 inline constexpr char kClassesKey[] = "\\CLSID";
 
@@ -16,25 +16,6 @@ enum class TServerFallback {
   InstalledVersion,  // ActiveX: the "Path" of a downloaded control's install record
 };
 
-// Company and Description of server files, each file read once per
-// collection: hundreds of classes share a few server DLLs, and reading version
-// information costs far more than the registry reads of a class. Lives for
-// one collection only, so a file changed between scans is read afresh.
-class TServerVersionCache {
-public:
-  // Sets the item's Company and Description from the version information of an
-  // existing file; leaves both untouched for a missing file or one without
-  // version information.
-  void Apply(const std::string& fileName, TUnitInfo& item);
-
-private:
-  struct TStrings {
-    bool found = false;
-    std::string company, description;
-  };
-  std::unordered_map<std::string, TStrings> files_;
-};
-
 // Fills Name, FileName, Company and Description from the class key `id` under
 // the open CLSID key `classes` (which may be empty: then no class key opens).
 // Sets CLSID and returns true when the class key opened; returns false with
@@ -42,10 +23,12 @@ private:
 // is there but does not open is noted like a value of a wrong type (then CLSID
 // is set and false returned, or no fallback server is looked for): a value of
 // a wrong type leaves its field empty, sets the item's ReadError and is noted
-// in the collector's skipped places; the other values are still read. Version
+// in the collector's skipped places; the other values are still read. Company
+// and Description come from the server file through `serverFiles`
+// (ApplyServerVersionStrings); with null they are left to the caller. Version
 // information problems are swallowed.
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
-                           TServerVersionCache& versions, TCollector& collector, TUnitInfo& item);
+                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item);
 
 // Appends a record for the collector to fill and takes it back out again when
 // the filling raises, so a failing class leaves no half-read record behind.

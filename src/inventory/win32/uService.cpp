@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "util/win32/uHandles.h"
 #include "util/win32/uProcessRun.h"
 #include "util/win32/uTempFile.h"
 #include "util/win32/uWideText.h"
@@ -12,13 +11,11 @@ namespace {
 // A configuration block is a fixed header and a few strings (the system keeps
 // them under 8 KiB); a larger size than this is not believed.
 constexpr DWORD kMaxServiceConfigBytes = 64 * 1024;
+// The buffer a configuration is first asked into: the system's own limit for
+// a block, so the second, sized query is for odd services only.
+constexpr DWORD kFirstServiceConfigBytes = 8 * 1024;
 
 constexpr char kServicesKeyForRegedit[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\";
-
-TServiceHandle OpenManager(const std::string& machine, DWORD access) {
-  const std::wstring wideMachine = Utf8ToWide(machine);
-  return TServiceHandle(OpenSCManagerW(machine.empty() ? nullptr : wideMachine.c_str(), nullptr, access));
-}
 
 std::string TextOf(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
 
@@ -31,53 +28,90 @@ bool ControlReportsStatus(DWORD error) {
 
 }  // namespace
 
+TServiceHandle OpenServiceManager(const std::string& machine, DWORD access) {
+  const std::wstring wideMachine = Utf8ToWide(machine);
+  return TServiceHandle(OpenSCManagerW(machine.empty() ? nullptr : wideMachine.c_str(), nullptr, access));
+}
+
 bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceState,
                   std::vector<std::string>& names, std::vector<std::string>& displayNames) {
-  TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
+  TServiceHandle manager = OpenServiceManager(machine, SC_MANAGER_ALL_ACCESS);
   if (!manager) return false;
-  // ENUM_SERVICE_STATUSW holds pointers: the vector's storage is aligned for them.
-  std::vector<ENUM_SERVICE_STATUSW> buffer(kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSW) + 1);
-  DWORD needed = 0, returned = 0, resume = 0;
-  // The call's result is not looked at: with more services than fit, it fails
-  // with ERROR_MORE_DATA after filling in those that fit, and those are listed.
-  EnumServicesStatusW(manager.get(), serviceType, serviceState, buffer.data(), kEnumServicesBufferBytes, &needed,
-                      &returned, &resume);
-  returned = std::min<DWORD>(returned, kEnumServicesBufferBytes / sizeof(ENUM_SERVICE_STATUSW));
-  for (DWORD i = 0; i < returned; ++i) {
-    const ENUM_SERVICE_STATUSW& entry = buffer[i];
-    names.push_back(TextOf(entry.lpServiceName));
-    displayNames.push_back(TextOf(entry.lpDisplayName));
+  return EnumServices(manager.get(), serviceType, serviceState, names, displayNames);
+}
+
+bool EnumServices(SC_HANDLE manager, DWORD serviceType, DWORD serviceState, std::vector<std::string>& names,
+                  std::vector<std::string>& displayNames, DWORD initialBufferBytes) {
+  DWORD bytes = std::clamp<DWORD>(initialBufferBytes, sizeof(ENUM_SERVICE_STATUSW), kMaxEnumServicesBufferBytes);
+  for (;;) {
+    // ENUM_SERVICE_STATUSW holds pointers: the vector's storage is aligned for them.
+    std::vector<ENUM_SERVICE_STATUSW> buffer(bytes / sizeof(ENUM_SERVICE_STATUSW) + 1);
+    DWORD needed = 0, returned = 0, resume = 0;
+    const bool complete =
+        EnumServicesStatusW(manager, serviceType, serviceState, buffer.data(), bytes, &needed, &returned, &resume);
+    const bool more = !complete && GetLastError() == ERROR_MORE_DATA;
+    if (!complete && !more) return false;
+    // The whole list in one answer: the buffer grows by what the manager says
+    // the entries left out need (more again if services were added meanwhile)
+    // and the enumeration starts over, rather than continuing from a resume
+    // point that a service added or deleted meanwhile would shift.
+    if (more && bytes < kMaxEnumServicesBufferBytes) {
+      const DWORD growth = std::max<DWORD>(needed, bytes);
+      bytes = growth > kMaxEnumServicesBufferBytes - bytes ? kMaxEnumServicesBufferBytes : bytes + growth;
+      continue;
+    }
+    // Complete, or still more at the cap: what fits is listed.
+    returned = std::min<DWORD>(returned, bytes / sizeof(ENUM_SERVICE_STATUSW));
+    for (DWORD i = 0; i < returned; ++i) {
+      const ENUM_SERVICE_STATUSW& entry = buffer[i];
+      names.push_back(TextOf(entry.lpServiceName));
+      displayNames.push_back(TextOf(entry.lpDisplayName));
+    }
+    return true;
   }
-  return true;
 }
 
 std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const std::string& serviceName) {
-  TServiceHandle manager = OpenManager(machine, SC_MANAGER_ALL_ACCESS);
+  TServiceHandle manager = OpenServiceManager(machine, SC_MANAGER_ALL_ACCESS);
   if (!manager) return std::nullopt;
-  TServiceHandle service(OpenServiceW(manager.get(), Utf8ToWide(serviceName).c_str(), SERVICE_ALL_ACCESS));
+  return GetServiceConfig(manager.get(), serviceName);
+}
+
+std::optional<TServiceConfig> GetServiceConfig(SC_HANDLE manager, const std::string& serviceName) {
+  TServiceHandle service(OpenServiceW(manager, Utf8ToWide(serviceName).c_str(), SERVICE_ALL_ACCESS));
   if (!service) return std::nullopt;
-  DWORD needed = 0;
-  QueryServiceConfigW(service.get(), nullptr, 0, &needed);
-  if (needed == 0 || needed > kMaxServiceConfigBytes) return std::nullopt;
-  // One wide character more than asked for, and zeroed, so that a string the
-  // system leaves unterminated at the very end still ends inside the block.
-  std::vector<std::byte> block(static_cast<size_t>(needed) + sizeof(wchar_t));
-  if (block.size() < sizeof(QUERY_SERVICE_CONFIGW)) block.resize(sizeof(QUERY_SERVICE_CONFIGW));
-  if (!QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(block.data()),
-                           static_cast<DWORD>(block.size()), &needed)) {
-    return std::nullopt;
+  // Asked at once into a buffer that holds any ordinary block, so one round
+  // trip to the manager usually does; only a larger block is asked for again
+  // at the size the manager names. One wide character beyond what is passed,
+  // zeroed, so a string the system leaves unterminated at the very end still
+  // ends inside the block.
+  DWORD size = kFirstServiceConfigBytes;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<std::byte> block(static_cast<size_t>(size) + sizeof(wchar_t));
+    DWORD needed = 0;
+    if (QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(block.data()), size, &needed)) {
+      return TServiceConfig(std::move(block));
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size || needed > kMaxServiceConfigBytes) break;
+    size = needed;
   }
-  return TServiceConfig(std::move(block));
+  return std::nullopt;
 }
 
 std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName) {
-  const std::optional<TServiceConfig> config = GetServiceConfig(machine, serviceName);
+  TServiceHandle manager = OpenServiceManager(machine, SC_MANAGER_ALL_ACCESS);
+  if (!manager) return {};
+  return GetServiceImagePath(manager.get(), serviceName);
+}
+
+std::string GetServiceImagePath(SC_HANDLE manager, const std::string& serviceName) {
+  const std::optional<TServiceConfig> config = GetServiceConfig(manager, serviceName);
   if (!config || config->Config().lpBinaryPathName == nullptr) return {};
   return WideToUtf8(config->Config().lpBinaryPathName);
 }
 
 bool StopService(const std::string& machine, const std::string& serviceName, DWORD maxWaitMs) {
-  TServiceHandle manager = OpenManager(machine, SC_MANAGER_CONNECT);
+  TServiceHandle manager = OpenServiceManager(machine, SC_MANAGER_CONNECT);
   if (!manager) return false;
   TServiceHandle service(
       OpenServiceW(manager.get(), Utf8ToWide(serviceName).c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS));

@@ -8,14 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "util/win32/uHandles.h"
+
 // Win32 services that run in a process of their own or share one (no drivers).
 inline constexpr DWORD kWin32ServiceTypes = SERVICE_WIN32;  // 0x30
 // Running, stopped and pending alike.
 inline constexpr DWORD kAllServiceStates = SERVICE_STATE_ALL;  // 3
 
-// The one buffer services are enumerated into. Services beyond what fits are
-// not listed: no continuation call is made.
+// The buffer an enumeration starts with (0x24024 bytes: a few hundred
+// services). When more services exist the buffer grows to what the manager
+// says it needs and the enumeration starts again, so no service is left out.
 inline constexpr DWORD kEnumServicesBufferBytes = 147492;  // 0x24024
+// The buffer is never grown beyond this: 64 MiB holds several hundred
+// thousand entries, far beyond any real machine, and a manager that keeps
+// asking for more must not make the scan allocate without end.
+inline constexpr DWORD kMaxEnumServicesBufferBytes = 64u * 1024 * 1024;
 
 // How long StopService waits in all for a service to report it has stopped. A
 // service that stays pending without lowering its check point would otherwise
@@ -23,11 +30,22 @@ inline constexpr DWORD kEnumServicesBufferBytes = 147492;  // 0x24024
 // service needs after its stop control.
 inline constexpr DWORD kStopServiceMaxWaitMs = 30000;
 
+// The service control manager of a machine with the given access; an empty
+// handle when it cannot be opened.
+TServiceHandle OpenServiceManager(const std::string& machine, DWORD access);
+
 // Appends the name and the display name of every service of the type and state
 // masks, in the manager's order. False, with the lists untouched, when the
-// manager cannot be opened.
+// manager cannot be opened or refuses the enumeration.
 bool EnumServices(const std::string& machine, DWORD serviceType, DWORD serviceState,
                   std::vector<std::string>& names, std::vector<std::string>& displayNames);
+// The same on a manager already open (opened with SC_MANAGER_ENUMERATE_SERVICE
+// at least). `initialBufferBytes` is the buffer the enumeration starts with:
+// kEnumServicesBufferBytes except in the test that proves the buffer grows.
+// False, with the lists untouched, when the enumeration fails. Still more
+// services at kMaxEnumServicesBufferBytes: those that fit are listed.
+bool EnumServices(SC_HANDLE manager, DWORD serviceType, DWORD serviceState, std::vector<std::string>& names,
+                  std::vector<std::string>& displayNames, DWORD initialBufferBytes = kEnumServicesBufferBytes);
 
 // A service's configuration block with its strings, owned.
 class TServiceConfig {
@@ -46,9 +64,14 @@ private:
 
 // Nothing when the manager or the service cannot be opened or the query fails.
 std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const std::string& serviceName);
+// The same on a manager already open: a collection asks for every service's
+// configuration through one manager (each opening of a manager is a round
+// trip to the service control process, a new connection under Wine).
+std::optional<TServiceConfig> GetServiceConfig(SC_HANDLE manager, const std::string& serviceName);
 
 // The configured image path, unchanged; empty when there is no configuration.
 std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName);
+std::string GetServiceImagePath(SC_HANDLE manager, const std::string& serviceName);
 
 // Asks the service to stop and waits while it reports progress, at most
 // maxWaitMs in all. True when the last status obtained says it is stopped.

@@ -3,15 +3,24 @@
 #include "inventory/win32/uService.h"
 #include "inventory/win32/uTolerantRead.h"
 
-TServiceSource LocalServiceSource() {
-  return {[](std::vector<std::string>& names) {
+TServiceSource ManagerServiceSource(SC_HANDLE manager) {
+  return {[manager](std::vector<std::string>& names) {
             std::vector<std::string> displayNames;  // not used by the inventory
-            return EnumServices("", kWin32ServiceTypes, kAllServiceStates, names, displayNames);
+            return manager != nullptr &&
+                   EnumServices(manager, kWin32ServiceTypes, kAllServiceStates, names, displayNames);
           },
-          [](const std::string& name) { return GetServiceImagePath("", name); }};
+          [manager](const std::string& name) {
+            return manager != nullptr ? GetServiceImagePath(manager, name) : std::string();
+          }};
 }
 
-void TServiceCollection::Collect() { CollectFrom(LocalServiceSource()); }
+void TServiceCollection::Collect() {
+  // Opening a manager is a round trip to the service control process (under
+  // Wine a new connection each time): one for the whole walk, not one per service.
+  // One that does not open lists nothing, and is noted as CollectFrom notes it.
+  const TServiceHandle manager = OpenServiceManager("", SC_MANAGER_ALL_ACCESS);
+  CollectFrom(ManagerServiceSource(manager.get()));
+}
 
 void TServiceCollection::CollectFrom(const TServiceSource& source) {
   Clear();

@@ -1,6 +1,8 @@
 #pragma once
 // Installed Win32 services (own-process and shared-process; no drivers): one
 // item per service that has an image path.
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +20,15 @@ struct TServiceSource {
 
 class TServiceCollection : public TCollector {
 public:
+  // The local machine's services, every one asked through one manager opened
+  // for the collection; a manager that cannot be opened is noted as not read.
   void Collect() override;
   // The same walk over another source.
   void CollectFrom(const TServiceSource& source);
 };
 
-// The local machine's manager, as Collect asks it.
-TServiceSource LocalServiceSource();
+// An open manager as a source (Collect's); the manager must outlive the
+// source's use. A null manager lists nothing (Enumerate gives false).
+TServiceSource ManagerServiceSource(SC_HANDLE manager);
 
 TServiceCollection& ServiceCollection();

@@ -26,7 +26,12 @@ std::string DatabaseLoadMessage(TContainerStatus status) {
 }
 
 TScanFactory::TScanFactory()
-    : rules_(TScanDatabases{StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system_) {}
+    : system_([](IFileFacts* files) {
+        // The class collectors ask the run's cache about server files.
+        BHOCollection().ShareFileFacts(files);
+        ActiveXCollector().ShareFileFacts(files);
+      }),
+      rules_(TScanDatabases{StartupDB, BHODB, ActiveXDB, ServiceDB, IEButtonDB}, system_) {}
 
 bool TScanFactory::LoadDatabases(const std::string& dir,
                                  const std::function<void(const std::string& fileName)>& loading) {

@@ -1,18 +1,50 @@
 #include "scan/win32/uScanSystem.h"
 
-#include <windows.h>
-
-#include "util/win32/uFileVersion.h"
 #include "util/win32/uSystemDirs.h"
 
-std::string TWin32ScanSystem::WindowsDir() { return GetWindowsDir(); }
+namespace {
 
-std::string TWin32ScanSystem::SystemDir() { return GetSystemDir(); }
+// The system's answer, kept for the run when one is going on.
+template <typename Ask>
+std::string Folder(bool inRun, std::optional<std::string>& kept, Ask ask) {
+  if (!inRun) return ask();
+  if (!kept) kept = ask();
+  return *kept;
+}
 
-std::string TWin32ScanSystem::ProgramFilesDir() { return GetProgramFilesDir(); }
+}  // namespace
 
-bool TWin32ScanSystem::FileExists(const std::string& fileName) { return SystemFileExists(fileName); }
+std::string TWin32ScanSystem::WindowsDir() { return Folder(inRun_, windowsDir_, [] { return GetWindowsDir(); }); }
+
+std::string TWin32ScanSystem::SystemDir() { return Folder(inRun_, systemDir_, [] { return GetSystemDir(); }); }
+
+std::string TWin32ScanSystem::ProgramFilesDir() {
+  return Folder(inRun_, programFilesDir_, [] { return GetProgramFilesDir(); });
+}
+
+bool TWin32ScanSystem::FileExists(const std::string& fileName) {
+  return inRun_ ? run_.FileExists(fileName) : system_.FileExists(fileName);
+}
 
 bool TWin32ScanSystem::ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) {
-  return ReadFileVersionStrings(fileName, strings);
+  return inRun_ ? run_.ReadVersionStrings(fileName, strings) : system_.ReadVersionStrings(fileName, strings);
+}
+
+void TWin32ScanSystem::BeginRun() {
+  Forget();  // nothing of an earlier run is trusted
+  inRun_ = true;
+  if (shareFiles_) shareFiles_(&run_);
+}
+
+void TWin32ScanSystem::EndRun() {
+  if (shareFiles_) shareFiles_(nullptr);
+  inRun_ = false;
+  Forget();
+}
+
+void TWin32ScanSystem::Forget() {
+  run_.Clear();
+  windowsDir_.reset();
+  systemDir_.reset();
+  programFilesDir_.reset();
 }

@@ -159,16 +159,25 @@ bool TThreadProcess::Finished() const {
   return started_ && WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
 }
 
-void TThreadProcess::WaitFor() {
-  if (!started_) return;
+void TThreadProcess::WaitFor() { static_cast<void>(WaitFor(INFINITE)); }
+
+bool TThreadProcess::WaitFor(DWORD timeoutMs) {
+  if (!started_) return false;
   HANDLE thread = thread_.get();
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
+    // The time left of the bound: dispatching below takes time of its own.
+    DWORD wait = INFINITE;
+    if (timeoutMs != INFINITE) {
+      const ULONGLONG now = GetTickCount64();
+      wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    }
     // MWMO_INPUTAVAILABLE: also wake for messages already in the queue that an
     // earlier pass saw but left (the loop below stops at a quit message), or
     // the worker's next event could wait there unseen for ever.
-    const DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    // The thread has ended, or the wait itself failed: waiting on would spin.
-    if (result != WAIT_OBJECT_0 + 1) return;
+    const DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // The thread has ended, the time is up, or the wait itself failed: waiting on would spin.
+    if (result != WAIT_OBJECT_0 + 1) return Finished();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -178,6 +187,8 @@ void TThreadProcess::WaitFor() {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+    // Messages that keep coming (a queue never empty) must not outlast the bound.
+    if (timeoutMs != INFINITE && GetTickCount64() >= deadline) return Finished();
   }
 }
 

@@ -67,8 +67,10 @@ public:
   bool Terminated() const;
   // The run's fixed pauses (on by default).
   void SetFixedPauses(bool on);
-  // The destructor's bound; kStopWaitMs unless a test shortens it.
+  // The bound on waiting for a stopped worker (the destructor's, and the
+  // window's when it closes); kStopWaitMs unless a test shortens it.
   void SetStopWait(DWORD ms) noexcept { stopWait_ = ms; }
+  DWORD StopWait() const noexcept { return stopWait_; }
   std::int32_t Position() const noexcept;
   std::int32_t CurrentIndex() const noexcept;
   const std::string& StatusText() const noexcept;
@@ -80,7 +82,12 @@ public:
   bool Finished() const;
   // Waits until the run routine has returned, handling the run's events (and the
   // thread's other messages) meanwhile, so a handler the worker waits for still runs.
+  // Also ends when the wait itself fails (the thread handle is no longer valid).
   void WaitFor();
+  // The same, for at most timeoutMs (INFINITE: no limit): true when the run
+  // routine has returned, false when the time is up or the wait failed with the
+  // worker still running (held in a call that does not return; see the destructor).
+  bool WaitFor(DWORD timeoutMs);
   // Stops handling events: a worker waiting for a handler goes on without it and
   // no later event waits. For an owner that goes away before the run has ended.
   void Abandon();

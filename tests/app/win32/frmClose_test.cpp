@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "scan/uScanState.h"
 #include "support/uMainWindowTest.h"
+#include "support/uScanFakes.h"
 #include "util/win32/uHandles.h"
 
 namespace {
@@ -210,6 +212,84 @@ TEST_F(CloseDuringScanTest, ClosingAtAnyMomentOfARealScanReturnsWithinABound) {
     Application().ProcessMessagesUntil([] { return false; }, 100);
     TearDown();
   }
+}
+
+// A worker held in a system call that does not return (a file check on a
+// network host that does not answer) cannot be had on demand under Wine: a
+// stand-in collector stands for that call, blocked on an event until the test
+// lets it go, as in the scan thread's own tests. The window, its scan page and
+// their handlers are the real ones; only the scan's collectors and rules are
+// stand-ins (they outlive the worker, as the process's own do). The close gives
+// up on the worker after the thread's stop bound (shortened here); the worker,
+// let go once the window and its page are gone and their memory overwritten,
+// ends without reaching them.
+TEST_F(CloseDuringScanTest, ClosingWhileTheWorkerIsHeldInASystemCallReturnsWithinTheBound) {
+  // The stop bound of this scan, in place of kStopWaitMs.
+  constexpr DWORD kShortStopWaitMs = 400;
+  // The stand-in lets go by itself after this long, so a close that waits for
+  // the worker shows as a slow close rather than a hang (below the watchdog).
+  constexpr DWORD kHeldAtMostMs = 20000;
+  TFakeCollector bho, services, activeX, startup;
+  TFakeRules rules;
+  services.names = {"T1"};
+  TKernelHandle entered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  TKernelHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  TKernelHandle worker;
+  bool laterCollectorRan = false;
+  bho.onCollect = [&] {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), worker.put(), SYNCHRONIZE, FALSE,
+                    0);
+    SetEvent(entered.get());
+    WaitForSingleObject(release.get(), kHeldAtMostMs);
+  };
+  for (TFakeCollector* later : {&services, &activeX, &startup}) later->onCollect = [&] { laterCollectorRan = true; };
+  Page().NewScanThread = [&] {
+    auto thread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
+    thread->SetFixedPauses(false);
+    thread->SetStopWait(kShortStopWaitMs);
+    return thread;
+  };
+
+  Page().actStartScan.Execute();  // the page's own StartScan and handlers
+  ASSERT_TRUE(Page().ScanThread);
+  ASSERT_TRUE(Application().ProcessMessagesUntil(
+      [&] { return WaitForSingleObject(entered.get(), 0) == WAIT_OBJECT_0; }, kMomentTimeoutMs));
+  Application().ProcessMessagesUntil([] { return false; }, 100);  // the section's caption shown
+  EXPECT_EQ(Caption(), "(BHO section) Please waiting...");
+
+  {
+    TWatchdog watchdog;
+    const ULONGLONG start = GetTickCount64();
+    form_->Close();
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took + 50, kShortStopWaitMs);  // it did wait for the worker (timer slack allowed)...
+    EXPECT_LT(took, kShortStopWaitMs + kCloseBoundMs);  // ...once, for its bound
+  }
+  EXPECT_TRUE(form_->Closed());
+  EXPECT_EQ(Page().ScanThread, nullptr);
+  EXPECT_FALSE(Page().Scanning);
+  EXPECT_TRUE(Application().Terminated());
+  ASSERT_TRUE(worker);
+  EXPECT_EQ(WaitForSingleObject(worker.get(), 0), WAIT_TIMEOUT);  // still held: abandoned, not ended
+  EXPECT_TRUE(ScanInProgress());  // it may still read the databases
+
+  // The window, its page and the data module go; their memory is reused.
+  const ULONGLONG destroyStart = GetTickCount64();
+  TearDown();
+  EXPECT_LT(GetTickCount64() - destroyStart, kCloseBoundMs);  // no second wait for the worker
+  std::vector<std::unique_ptr<unsigned char[]>> reuse;
+  for (const std::size_t size : {sizeof(TFormMain), sizeof(TScanPage), sizeof(TThreadProcess)}) {
+    for (int i = 0; i < 64; ++i) {
+      reuse.emplace_back(new unsigned char[size]);
+      std::fill_n(reuse.back().get(), size, 0xFF);
+    }
+  }
+
+  SetEvent(release.get());
+  EXPECT_EQ(WaitForSingleObject(worker.get(), kCloseBoundMs), WAIT_OBJECT_0);
+  Application().ProcessMessagesUntil([] { return false; }, 100);  // stale posts run nothing
+  EXPECT_FALSE(laterCollectorRan);  // stopped: no collection after the one it was held in
+  EXPECT_FALSE(ScanInProgress());   // its run routine returned
 }
 
 // The program itself: it scans at start-up (the timer fires half a second

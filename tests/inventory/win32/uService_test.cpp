@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,43 @@ TEST(Services, EnumerationListsWin32ServicesWithTheirImagePaths) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(config->Config().dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
   EXPECT_GT(config->Size(), sizeof(QUERY_SERVICE_CONFIGA));
+}
+
+// More services than the first buffer holds: the buffer grows until the whole
+// list fits, and nothing is left out. Creating the hundreds of services that
+// would fill the real first buffer (147,492 bytes) is slow under Wine, so the
+// test starts the enumeration with buffers too small for the prefix's own
+// services (one entry's bytes, and a few hundred bytes) and adds a few of ours.
+TEST(Services, EnumerationGrowsItsBufferUntilEveryServiceIsListed) {
+  std::vector<std::unique_ptr<TTestService>> ours;
+  for (int i = 0; i < 3; ++i) {
+    ours.push_back(std::make_unique<TTestService>("Grow" + std::to_string(i), TTestService::Program("run")));
+    ASSERT_TRUE(ours.back()->Created());
+  }
+  TServiceHandle manager = OpenServiceManager("", SC_MANAGER_ALL_ACCESS);
+  ASSERT_TRUE(manager);
+  std::vector<std::string> all, allDisplay;
+  ASSERT_TRUE(EnumServices(manager.get(), kWin32ServiceTypes, kAllServiceStates, all, allDisplay));
+  ASSERT_GT(all.size(), 5u);
+  for (const auto& service : ours) EXPECT_NE(std::find(all.begin(), all.end(), service->Name()), all.end());
+
+  for (const DWORD firstBytes : {DWORD{1}, DWORD{sizeof(ENUM_SERVICE_STATUSW)}, DWORD{300}, DWORD{2000}}) {
+    SCOPED_TRACE(firstBytes);
+    std::vector<std::string> names = {"kept"}, displayNames = {"kept"};
+    ASSERT_TRUE(
+        EnumServices(manager.get(), kWin32ServiceTypes, kAllServiceStates, names, displayNames, firstBytes));
+    names.erase(names.begin());
+    displayNames.erase(displayNames.begin());
+    EXPECT_EQ(names, all);
+    EXPECT_EQ(displayNames, allDisplay);
+  }
+  // The collection walks them all through its one manager.
+  ServiceCollection().Collect();
+  std::vector<std::string> collected;
+  for (int i = 0; i < ServiceCollection().Count(); ++i) collected.push_back(ServiceCollection().Items(i).Name);
+  for (const auto& service : ours) {
+    EXPECT_NE(std::find(collected.begin(), collected.end(), service->Name()), collected.end());
+  }
 }
 
 TEST(Services, CollectionListsServicesWithAnImagePathInManagerOrder) {

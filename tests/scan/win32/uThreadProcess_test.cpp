@@ -283,3 +283,68 @@ TEST(ThreadProcess, TheDestructorGivesUpOnAStuckWorkerAndTheWorkerEndsSafely) {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   EXPECT_EQ(events, std::vector<std::string>{"SP"});
 }
+
+// The bounded wait: it handles the run's events while it waits (the stopped
+// run's finish event), returns true once the run routine has returned, and
+// false when its time is up with the worker held in a call that does not
+// return (a collector waiting for the test stands in for a system call that
+// does not come back: one cannot be had on demand under Wine).
+TEST(ThreadProcess, ABoundedWaitEndsAtItsBoundAndHandlesEventsMeanwhile) {
+  constexpr DWORD kBoundMs = 300;
+  struct Case {
+    const char* name;
+    bool held;
+  };
+  const Case cases[] = {{"a run that ends", false}, {"a worker held in its collection", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeCollector bho, services, activeX, startup;  // outlive the worker
+    TFakeRules rules;
+    TKernelHandle entered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    TKernelHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    TKernelHandle worker;
+    bho.onCollect = [&] {
+      DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), worker.put(), SYNCHRONIZE,
+                      FALSE, 0);
+      SetEvent(entered.get());
+      WaitForSingleObject(release.get(), 60000);
+    };
+    std::vector<std::string> events;
+    auto thread = std::make_unique<TThreadProcess>(TScanCollectors{&bho, &services, &activeX, &startup}, rules);
+    thread->SetFixedPauses(false);
+    thread->SetStopWait(kBoundMs);
+    thread->OnSectionProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t) {
+      events.push_back("SP");
+    };
+    thread->OnFinish = [&](TThreadProcess&) { events.push_back("FIN"); };
+    thread->Resume();
+    const ULONGLONG enterDeadline = GetTickCount64() + 10000;
+    while (WaitForSingleObject(entered.get(), 0) != WAIT_OBJECT_0 && GetTickCount64() < enterDeadline) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      Sleep(1);
+    }
+    ASSERT_EQ(WaitForSingleObject(entered.get(), 0), WAIT_OBJECT_0);
+    thread->Terminate();  // inside its first collection
+    if (!c.held) SetEvent(release.get());  // let go now: the run ends at once
+    const ULONGLONG start = GetTickCount64();
+    const bool ended = thread->WaitFor(kBoundMs);
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_EQ(ended, !c.held);
+    EXPECT_EQ(thread->Finished(), !c.held);
+    EXPECT_LT(took, kBoundMs + 2000);
+    if (c.held) {
+      EXPECT_GE(took + 50, kBoundMs);  // timer slack allowed
+      thread->SetStopWait(0);  // the bound is spent
+      thread.reset();
+      SetEvent(release.get());
+      EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0);
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      EXPECT_EQ(events, std::vector<std::string>{"SP"});  // abandoned: no finish event
+    } else {
+      // The finish event runs only when this thread handles it: inside the wait.
+      EXPECT_EQ(events, (std::vector<std::string>{"SP", "FIN"}));
+    }
+  }
+}

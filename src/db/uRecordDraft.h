@@ -1,0 +1,129 @@
+#pragma once
+// What a line parser makes of one record line, before the record exists: each
+// text as the pieces it is made of (views of the line and literals), so that
+// parsing allocates and copies nothing and the loader writes every record's
+// texts once, into the place they keep (see TRecordStore). One draft serves
+// every line of a load: nothing in it is zeroed or copied per line.
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// A text made of up to kMaxPieces pieces joined, optionally lower-cased (ASCII
+// A-Z only).
+class TDraftText {
+public:
+  // The longest composition: description, " (", field, " ", field, ")".
+  static constexpr std::size_t kMaxPieces = 6;
+
+  void Clear() noexcept { count_ = 0; }
+  template <typename... Pieces>
+  void Assign(Pieces... pieces) noexcept {
+    static_assert(sizeof...(Pieces) <= kMaxPieces);
+    count_ = 0;
+    lowerCase_ = false;
+    ((pieces_[count_++] = std::string_view(pieces)), ...);
+  }
+  void AssignLowerCased(std::string_view text) noexcept {
+    Assign(text);
+    lowerCase_ = true;
+  }
+
+  std::size_t size() const noexcept {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count_; ++i) total += pieces_[i].size();
+    return total;
+  }
+  bool empty() const noexcept { return size() == 0; }
+
+  // Writes the text at `out` (size() bytes); returns the end.
+  char* CopyTo(char* out) const noexcept {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::string_view piece = pieces_[i];
+      if (piece.empty()) continue;
+      if (!lowerCase_) {
+        out = CopyPiece(out, piece);
+        continue;
+      }
+      for (const char c : piece) *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+  }
+  std::string Text() const {
+    std::string text(size(), '\0');
+    CopyTo(text.data());
+    return text;
+  }
+
+private:
+  // Pieces are short (a brace, a field of a line): up to sixteen bytes are
+  // copied with two word moves that may overlap, rather than a library call.
+  static char* CopyPiece(char* out, std::string_view piece) noexcept {
+    const std::size_t n = piece.size();
+    if (n >= 8 && n <= 16) {
+      char head[8], tail[8];
+      std::memcpy(head, piece.data(), 8);
+      std::memcpy(tail, piece.data() + n - 8, 8);
+      std::memcpy(out, head, 8);
+      std::memcpy(out + n - 8, tail, 8);
+    } else if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = piece[i];
+    } else {
+      std::memcpy(out, piece.data(), n);
+    }
+    return out + n;
+  }
+
+  // Only the first count_ pieces are ever read, so the rest stay unset.
+  std::array<std::string_view, kMaxPieces> pieces_;
+  std::size_t count_ = 0;
+  bool lowerCase_ = false;
+};
+
+// One record as a parser describes it.
+struct TRecordDraft {
+  TDraftText Key;
+  char Verdict = '\0';
+  TDraftText Description;
+  TDraftText EntryName;
+
+  void Clear() noexcept {
+    Key.Clear();
+    Verdict = '\0';
+    Description.Clear();
+    EntryName.Clear();
+  }
+};
+
+// Turns one line (numbered from 0) into a record draft and returns true, or
+// returns false and perhaps sets a message to show. The draft may view the
+// line; the parser sets every part of it.
+using TDBLineParser = bool (*)(int lineNumber, std::string_view line, TRecordDraft& record, std::string& message);
+
+// The fields SplitString gives for a record line (cut at every separator, each
+// piece trimmed of characters 0 to 32, empty pieces dropped), the first
+// `fields.size()` of them as views of the line; returns how many there are in
+// all. The record parsers' own: it fills the caller's array and nothing else,
+// since it runs once per record of every load.
+template <std::size_t N>
+std::size_t SplitRecordFields(char separator, std::string_view line, std::array<std::string_view, N>& fields) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  const char* at = line.data();
+  const char* const end = at + line.size();
+  std::size_t count = 0;
+  for (;;) {
+    const void* found = at == end ? nullptr : std::memchr(at, separator, static_cast<std::size_t>(end - at));
+    const char* const cut = found ? static_cast<const char*>(found) : end;
+    const char* first = at;
+    const char* last = cut;
+    while (first != last && blank(*first)) ++first;
+    while (last != first && blank(last[-1])) --last;
+    if (first != last) {
+      if (count < N) fields[count] = std::string_view(first, static_cast<std::size_t>(last - first));
+      ++count;
+    }
+    if (cut == end) return count;
+    at = cut + 1;
+  }
+}
