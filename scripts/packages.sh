@@ -7,7 +7,8 @@
 NB_PACKAGES=(
   cmake ninja-build g++ make pkg-config         # host toolchain
   clang libclang-rt-14-dev                      # libFuzzer builds
-  googletest libbenchmark-dev zlib1g-dev        # test framework, benchmarks, zlib (host)
+  googletest libgtest-dev libgmock-dev         # test framework: sources (Windows builds), built (host)
+  libbenchmark-dev zlib1g-dev                   # benchmarks, zlib (host)
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   libz-mingw-w64-dev mingw-w64-tools            # zlib for the Windows builds
   wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
@@ -21,7 +22,9 @@ NB_REQUIRED=(
   cmd:cmake cmd:ninja cmd:g++ cmd:gcc           # host builds (CMake -G Ninja)
   cmd:clang cmd:clang++                         # fuzz build
   file:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
-  file:/usr/src/googletest/CMakeLists.txt       # every test build compiles GoogleTest
+  file:/usr/src/googletest/CMakeLists.txt       # the Windows test builds compile GoogleTest
+  file:/usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake   # the host test builds link it
+  file:/usr/lib/x86_64-linux-gnu/libgtest.a file:/usr/lib/x86_64-linux-gnu/libgmock.a
   file:/usr/include/benchmark/benchmark.h       # bench/
   file:/usr/include/zlib.h
   cmd:i686-w64-mingw32-gcc-posix cmd:i686-w64-mingw32-g++-posix          # win32 build

@@ -3,14 +3,23 @@
 #   host   portable tests, natively, under AddressSanitizer and UBSan
 #   tsan   the threaded portable tests again, under ThreadSanitizer
 #   win64  portable and Win32 tests under Wine (windowed ones under Xvfb)
-#   win32  built only (these machines cannot run 32-bit code)
-#   fuzz   every fuzzer replays its regression files and seed corpus
+#   win32  built only (these machines cannot run 32-bit code), beside the tests
+#   fuzz   built beside the tests; every fuzzer replays its regression files and seed corpus
+# Every stage prints its time; scripts/setup.sh prints each configure and build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/tool-path.sh"
 start=$(date +%s)
-"$root/scripts/setup.sh" all
-echo "test: set-up and build took $(( $(date +%s) - start )) s"
+# The builds whose tests run here first. The shipping i686 build and the fuzzers
+# are then built beside the tests at the lowest priority: whenever the tests leave
+# a core idle (the Wine tests wait a lot: Wine's start, the scan's fixed pauses,
+# windows settling) those builds use it, and a test that needs the core has it.
+"$root/scripts/setup.sh" host tsan win64
+echo "test: set-up and build of host, tsan and win64 took $(( $(date +%s) - start )) s"
+logs=$root/build/test-logs; mkdir -p "$logs"
+late_start=$(date +%s)
+NB_SETUP_CHECKED=1 nice -n 19 "$root/scripts/setup.sh" win32 fuzz >"$logs/build-win32-fuzz.log" 2>&1 &
+late_pid=$!
 
 passed=0; failed=0; status=0
 count() {  # reads a ctest log and adds its totals
@@ -23,7 +32,6 @@ count() {  # reads a ctest log and adds its totals
     passed=$((passed + t - f)); failed=$((failed + f))
   fi
 }
-logs=$root/build/test-logs; mkdir -p "$logs"
 
 t0=$(date +%s)
 ctest --test-dir "$root/build/host" -j "$(nproc)" --output-on-failure 2>&1 | tee "$logs/host.log" || status=1
@@ -46,6 +54,16 @@ prefix_failure=""
 [ -f "$root/build/win64/wineprefix.failed" ] && prefix_failure=$(cat "$root/build/win64/wineprefix.failed")
 [ -n "$prefix_failure" ] && echo "test: $prefix_failure"
 echo "test: win64 tests under Wine took $(( $(date +%s) - t0 )) s"
+
+late_status=0
+wait "$late_pid" || late_status=$?
+if [ $late_status -ne 0 ]; then
+  tail -n 40 "$logs/build-win32-fuzz.log"
+  echo "test: building win32 and fuzz FAILED, see $logs/build-win32-fuzz.log"
+  failed=$((failed + 1)); status=1
+fi
+grep -E '^setup: (configuring|building [a-z0-9]+) took' "$logs/build-win32-fuzz.log" || true
+echo "test: win32 and fuzz, built beside the tests, were done $(( $(date +%s) - late_start )) s after they started"
 
 t0=$(date +%s)
 for fuzzer in "$root"/build/fuzz/fuzz/*_fuzz; do

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/win32/uProcessRun.h"
+#include "util/win32/uSystemError.h"
 #include "util/win32/uTempFile.h"
 #include "util/win32/uWideText.h"
 
@@ -24,6 +25,34 @@ std::string TextOf(const wchar_t* text) { return text ? WideToUtf8(text) : std::
 bool ControlReportsStatus(DWORD error) {
   return error == ERROR_INVALID_SERVICE_CONTROL || error == ERROR_SERVICE_CANNOT_ACCEPT_CTRL ||
          error == ERROR_SERVICE_NOT_ACTIVE;
+}
+
+// The configuration of a service opened with `access`; on failure nothing,
+// with the system's error code of the failing step in `error`.
+std::optional<TServiceConfig> QueryServiceConfigAs(SC_HANDLE manager, const std::string& serviceName, DWORD access,
+                                                   DWORD& error) {
+  TServiceHandle service(OpenServiceW(manager, Utf8ToWide(serviceName).c_str(), access));
+  if (!service) {
+    error = GetLastError();
+    return std::nullopt;
+  }
+  // Asked at once into a buffer that holds any ordinary block, so one round
+  // trip to the manager usually does; only a larger block is asked for again
+  // at the size the manager names. One wide character beyond what is passed,
+  // zeroed, so a string the system leaves unterminated at the very end still
+  // ends inside the block.
+  DWORD size = kFirstServiceConfigBytes;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<std::byte> block(static_cast<size_t>(size) + sizeof(wchar_t));
+    DWORD needed = 0;
+    if (QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(block.data()), size, &needed)) {
+      return TServiceConfig(std::move(block));
+    }
+    error = GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER || needed <= size || needed > kMaxServiceConfigBytes) break;
+    size = needed;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -78,24 +107,8 @@ std::optional<TServiceConfig> GetServiceConfig(const std::string& machine, const
 }
 
 std::optional<TServiceConfig> GetServiceConfig(SC_HANDLE manager, const std::string& serviceName) {
-  TServiceHandle service(OpenServiceW(manager, Utf8ToWide(serviceName).c_str(), SERVICE_ALL_ACCESS));
-  if (!service) return std::nullopt;
-  // Asked at once into a buffer that holds any ordinary block, so one round
-  // trip to the manager usually does; only a larger block is asked for again
-  // at the size the manager names. One wide character beyond what is passed,
-  // zeroed, so a string the system leaves unterminated at the very end still
-  // ends inside the block.
-  DWORD size = kFirstServiceConfigBytes;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::vector<std::byte> block(static_cast<size_t>(size) + sizeof(wchar_t));
-    DWORD needed = 0;
-    if (QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(block.data()), size, &needed)) {
-      return TServiceConfig(std::move(block));
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size || needed > kMaxServiceConfigBytes) break;
-    size = needed;
-  }
-  return std::nullopt;
+  DWORD error = ERROR_SUCCESS;
+  return QueryServiceConfigAs(manager, serviceName, SERVICE_ALL_ACCESS, error);
 }
 
 std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName) {
@@ -108,6 +121,21 @@ std::string GetServiceImagePath(SC_HANDLE manager, const std::string& serviceNam
   const std::optional<TServiceConfig> config = GetServiceConfig(manager, serviceName);
   if (!config || config->Config().lpBinaryPathName == nullptr) return {};
   return WideToUtf8(config->Config().lpBinaryPathName);
+}
+
+TServiceImagePath ReadServiceImagePath(SC_HANDLE manager, const std::string& serviceName) {
+  DWORD error = ERROR_SUCCESS;
+  std::optional<TServiceConfig> config = QueryServiceConfigAs(manager, serviceName, SERVICE_ALL_ACCESS, error);
+  if (!config && error == ERROR_ACCESS_DENIED) {
+    config = QueryServiceConfigAs(manager, serviceName, SERVICE_QUERY_CONFIG, error);
+  }
+  TServiceImagePath result;
+  if (config) {
+    result.Path = TextOf(config->Config().lpBinaryPathName);
+  } else if (error != ERROR_SERVICE_DOES_NOT_EXIST) {
+    result.Error = "Failed to read the service's configuration: " + SystemErrorText(error);
+  }
+  return result;
 }
 
 bool StopService(const std::string& machine, const std::string& serviceName, DWORD maxWaitMs) {

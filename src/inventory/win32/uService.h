@@ -73,6 +73,20 @@ std::optional<TServiceConfig> GetServiceConfig(SC_HANDLE manager, const std::str
 std::string GetServiceImagePath(const std::string& machine, const std::string& serviceName);
 std::string GetServiceImagePath(SC_HANDLE manager, const std::string& serviceName);
 
+// A service's image path as the inventory reads it. Error is the system's
+// message when the service is there but its configuration could not be read
+// (a service can deny the query to everyone but the system, to hide itself);
+// a service removed since the enumeration is no error, only no path.
+struct TServiceImagePath {
+  std::string Path;
+  std::string Error;
+};
+// Asks with full access first, as GetServiceConfig does, and where that is
+// denied with the right to query the configuration alone: a user without
+// administrative rights may read what services run without being able to
+// change them.
+TServiceImagePath ReadServiceImagePath(SC_HANDLE manager, const std::string& serviceName);
+
 // Asks the service to stop and waits while it reports progress, at most
 // maxWaitMs in all. True when the last status obtained says it is stopped.
 bool StopService(const std::string& machine, const std::string& serviceName,

@@ -10,7 +10,7 @@ TServiceSource ManagerServiceSource(SC_HANDLE manager) {
                    EnumServices(manager, kWin32ServiceTypes, kAllServiceStates, names, displayNames);
           },
           [manager](const std::string& name) {
-            return manager != nullptr ? GetServiceImagePath(manager, name) : std::string();
+            return manager != nullptr ? ReadServiceImagePath(manager, name) : TServiceImagePath();
           }};
 }
 
@@ -18,7 +18,12 @@ void TServiceCollection::Collect() {
   // Opening a manager is a round trip to the service control process (under
   // Wine a new connection each time): one for the whole walk, not one per service.
   // One that does not open lists nothing, and is noted as CollectFrom notes it.
-  const TServiceHandle manager = OpenServiceManager("", SC_MANAGER_ALL_ACCESS);
+  TServiceHandle manager = OpenServiceManager("", SC_MANAGER_ALL_ACCESS);
+  // Without administrative rights full access is refused, yet the services
+  // may still be listed and their configurations read.
+  if (!manager && GetLastError() == ERROR_ACCESS_DENIED) {
+    manager = OpenServiceManager("", SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+  }
   CollectFrom(ManagerServiceSource(manager.get()));
 }
 
@@ -29,14 +34,21 @@ void TServiceCollection::CollectFrom(const TServiceSource& source) {
   // section empty, and so clean: it is noted instead.
   if (!source.Enumerate(names)) NoteSkipped(*this, "Service control manager", "Failed to list the services");
   for (const std::string& name : names) {
-    // Empty also for a service whose configuration cannot be read (access
-    // denied, deleted meanwhile): either way there is no file to judge it by.
-    std::string path = source.ImagePath(name);
-    if (path.empty()) continue;
+    TServiceImagePath image = source.ImagePath(name);
+    if (!image.Error.empty()) {
+      // A service that denies the query would otherwise pass for one without
+      // a file, and vanish: it is listed by its name, and noted.
+      TUnitInfo& item = Add();
+      item.Kind = ukService;
+      item.Name = name;
+      NoteUnreadable(*this, item, "Service '" + name + "'", image.Error);
+      continue;
+    }
+    if (image.Path.empty()) continue;
     TUnitInfo& item = Add();
     item.Kind = ukService;
     item.Name = name;
-    item.FileName = std::move(path);
+    item.FileName = std::move(image.Path);
   }
 }
 

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "inventory/uCollector.h"
+#include "inventory/win32/uService.h"
 
 // Where a collection gets the services from: by default the service control
 // manager of the local machine.
 struct TServiceSource {
   // Appends the service names; false when nothing can be listed.
   std::function<bool(std::vector<std::string>& names)> Enumerate;
-  // The configured image path of a service; empty when it has none or it cannot be read.
-  std::function<std::string(const std::string& name)> ImagePath;
+  // The configured image path of a service (empty when it has none), or why
+  // its configuration could not be read.
+  std::function<TServiceImagePath(const std::string& name)> ImagePath;
 };
 
 class TServiceCollection : public TCollector {

@@ -96,6 +96,15 @@ TEST(Services, EnumerationListsWin32ServicesWithTheirImagePaths) {
   EXPECT_EQ(GetServiceImagePath("", ours.Name()), TTestService::Program("run"));
   EXPECT_NE(LowerCaseAscii(GetServiceImagePath("", "RpcSs")).find("rpcss.exe"), std::string::npos);
   EXPECT_EQ(GetServiceImagePath("", UniqueName("Missing")), "");
+  // As the inventory reads them: a service gone since the enumeration is no error.
+  const TServiceHandle manager = OpenServiceManager("", SC_MANAGER_ALL_ACCESS);
+  ASSERT_TRUE(manager);
+  const TServiceImagePath image = ReadServiceImagePath(manager.get(), ours.Name());
+  EXPECT_EQ(image.Path, TTestService::Program("run"));
+  EXPECT_EQ(image.Error, "");
+  const TServiceImagePath missing = ReadServiceImagePath(manager.get(), UniqueName("Missing"));
+  EXPECT_EQ(missing.Path, "");
+  EXPECT_EQ(missing.Error, "");
   EXPECT_FALSE(GetServiceConfig("", UniqueName("Missing")).has_value());
   const std::optional<TServiceConfig> config = GetServiceConfig("", ours.Name());
   ASSERT_TRUE(config.has_value());
@@ -163,25 +172,39 @@ TEST(Services, CollectionListsServicesWithAnImagePathInManagerOrder) {
 }
 
 // Wine's manager refuses a service without an image path (CreateService and
-// ChangeServiceConfig fail with ERROR_INVALID_PARAMETER), so the manager's
-// answers come from a stand-in here.
-TEST(Services, CollectionSkipsServicesWithoutAnImagePath) {
+// ChangeServiceConfig fail with ERROR_INVALID_PARAMETER) and never denies a
+// query of a configuration, so the manager's answers come from a stand-in here.
+TEST(Services, CollectionSkipsServicesWithoutAnImagePathAndListsTheUnreadable) {
   const TServiceSource source = {
       [](std::vector<std::string>& names) {
         names = {"First", "NoPath", "Unreadable", "Last"};
         return true;
       },
       [](const std::string& name) {
-        if (name == "First") return std::string("C:\\svc\\first.exe -k");
-        if (name == "Last") return std::string("\"%ProgramFiles%\\last.exe\"");
-        return std::string();  // no path, or a configuration that could not be read
+        if (name == "First") return TServiceImagePath{"C:\\svc\\first.exe -k", ""};
+        if (name == "Last") return TServiceImagePath{"\"%ProgramFiles%\\last.exe\"", ""};
+        if (name == "Unreadable") {
+          return TServiceImagePath{"", "Failed to read the service's configuration: Access denied."};
+        }
+        return TServiceImagePath{};  // no path
       }};
   ServiceCollection().CollectFrom(source);
-  ASSERT_EQ(ServiceCollection().Count(), 2);
+  ASSERT_EQ(ServiceCollection().Count(), 3);
   EXPECT_EQ(ServiceCollection().Items(0).Name, "First");
   EXPECT_EQ(ServiceCollection().Items(0).FileName, "C:\\svc\\first.exe -k");
-  EXPECT_EQ(ServiceCollection().Items(1).Name, "Last");
-  EXPECT_EQ(ServiceCollection().Items(1).FileName, "\"%ProgramFiles%\\last.exe\"");  // unchanged
+  EXPECT_TRUE(ServiceCollection().Items(0).ReadError.empty());
+  // A service that denies the query is listed by its name, marked, and noted.
+  const TUnitInfo& unreadable = ServiceCollection().Items(1);
+  EXPECT_EQ(unreadable.Name, "Unreadable");
+  EXPECT_EQ(unreadable.Kind, ukService);
+  EXPECT_TRUE(unreadable.FileName.empty());
+  EXPECT_EQ(unreadable.ReadError,
+            "Failed to read the service's configuration: Access denied. in Service 'Unreadable'");
+  ASSERT_EQ(ServiceCollection().Skipped().size(), 1u);
+  EXPECT_EQ(SkippedPlaceText(ServiceCollection().Skipped()[0]),
+            "Service 'Unreadable': Failed to read the service's configuration: Access denied.");
+  EXPECT_EQ(ServiceCollection().Items(2).Name, "Last");
+  EXPECT_EQ(ServiceCollection().Items(2).FileName, "\"%ProgramFiles%\\last.exe\"");  // unchanged
 }
 
 // Services that cannot be listed at all (the manager refuses to be asked,
@@ -192,7 +215,7 @@ TEST(Services, AManagerThatCannotBeAskedIsNoted) {
                                      if (listed) names = {"Only"};
                                      return listed;
                                    },
-                                   [](const std::string&) { return std::string("C:\\svc\\only.exe"); }};
+                                   [](const std::string&) { return TServiceImagePath{"C:\\svc\\only.exe", ""}; }};
     ServiceCollection().CollectFrom(source);
     EXPECT_EQ(ServiceCollection().Count(), listed ? 1 : 0);
     ASSERT_EQ(ServiceCollection().Skipped().size(), listed ? 0u : 1u);
