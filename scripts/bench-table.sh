@@ -56,7 +56,8 @@ prefix large demo-prefix.sh large-prefix.sh
 bench=$root/build/bench/bench/db_lookup_bench
 log "lookups, load and merge ($reps repetitions; the walks take a while)"
 "$bench" --benchmark_filter='^BM_(.*_(Index|Walk)|Load_ActiveXDatabaseAndLookup|Load_ReadAndInflateOnly|Merge_StartupDatabase/.*)$' \
-  --benchmark_repetitions="$reps" --benchmark_min_time=0.01 --benchmark_format=json >"$out/lookup.json"
+  --benchmark_repetitions="$reps" --benchmark_min_time=0.01 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/lookup.json"
 log "peak memory ($reps processes each)"
 : >"$out/peak-load.txt"
 : >"$out/peak-inflate.txt"
@@ -72,7 +73,8 @@ for p in demo large; do
   # The prefix's server and Wine's own services are started and settled
   # first: started by the benchmark itself, they would still be busy during
   # its first runs and slow both sides alike, hiding the ratio.
-  WINEPREFIX=$dir "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  # (-p fails when a server for the prefix runs already, which is as good.)
+  WINEPREFIX=$dir "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   WINEPREFIX=$dir "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
   sleep 2
   WINEPREFIX=$dir "$root/scripts/wine-run.sh" "$root/build/win64/src/scanbench.exe" --runs "$scanRuns" \
