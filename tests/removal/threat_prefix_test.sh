@@ -54,8 +54,13 @@ export_keys() {  # folder
   mkdir -p "$1"
   local i=0
   for key in "${keys[@]}"; do
-    "$WINE64" reg export "$key" "$(winpath "$1/$i.reg")" /y </dev/null >/dev/null 2>&1 ||
-      fail "reg export $key"
+    # reg.exe has been seen to fail once right after the prefix was made (while
+    # Wine still starts its own services): a second try a moment later, and the
+    # tool's own words when that fails too.
+    local out
+    out=$("$WINE64" reg export "$key" "$(winpath "$1/$i.reg")" /y </dev/null 2>&1) ||
+      { sleep 2; out=$("$WINE64" reg export "$key" "$(winpath "$1/$i.reg")" /y </dev/null 2>&1); } ||
+      fail "reg export $key: $(tr -d '\r' <<<"$out" | tr '\n' ' ')"
     i=$((i + 1))
   done
 }
