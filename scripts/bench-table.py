@@ -4,7 +4,7 @@
     bench-table.py LOOKUP_JSON PEAK_LOAD PEAK_INFLATE SCAN_DEMO SCAN_LARGE
 
 LOOKUP_JSON is db_lookup_bench's --benchmark_format=json output (with
-repetitions), PEAK_* hold the lines of repeated `db_lookup_bench --peak=...`
+repetitions), or several such files joined by commas, PEAK_* hold the lines of repeated `db_lookup_bench --peak=...`
 runs, SCAN_* the output of scanbench. Every row gives the goal, the medians of
 both sides with their spread, the ratio and whether the goal is met.
 """
@@ -60,7 +60,10 @@ def side(label, values, unit):
 
 def main():
     lookup_json, peak_load, peak_inflate, scan_demo, scan_large = sys.argv[1:6]
-    runs = load_runs(lookup_json)
+    runs = {}
+    for path in lookup_json.split(","):
+        for name, values in load_runs(path).items():
+            runs.setdefault(name, []).extend(values)
 
     # Lookups: every *_Index benchmark against its *_Walk.
     for name in sorted(n for n in runs if n.endswith("_Index")):

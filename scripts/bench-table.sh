@@ -54,10 +54,18 @@ prefix demo demo-prefix.sh
 prefix large demo-prefix.sh large-prefix.sh
 
 bench=$root/build/bench/bench/db_lookup_bench
-log "lookups, load and merge ($reps repetitions; the walks take a while)"
-"$bench" --benchmark_filter='^BM_(.*_(Index|Walk)|Load_ActiveXDatabaseAndLookup|Load_ReadAndInflateOnly|Merge_StartupDatabase/.*)$' \
+log "lookups ($reps repetitions; the walks take a while)"
+# A walk takes seconds: one pass per repetition is enough.
+"$bench" --benchmark_filter='^BM_.*_(Index|Walk)$' \
   --benchmark_repetitions="$reps" --benchmark_min_time=0.01 --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/lookup.json"
+log "load and merge ($reps repetitions)"
+# Loads and merges in a run of their own, repeated for half a second each: a
+# single pass right after a walk has freed its memory pays the page faults of
+# growing the heap again, which is not the load's cost.
+"$bench" --benchmark_filter='^BM_(Load_ActiveXDatabaseAndLookup|Load_ReadAndInflateOnly|Merge_StartupDatabase/.*)$' \
+  --benchmark_repetitions="$reps" --benchmark_min_time=0.5 --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/load.json"
 log "peak memory ($reps processes each)"
 : >"$out/peak-load.txt"
 : >"$out/peak-inflate.txt"
@@ -82,5 +90,5 @@ for p in demo large; do
   "$root/scripts/wine-prefix.sh" stop "$dir"
 done
 
-python3 "$root/scripts/bench-table.py" "$out/lookup.json" "$out/peak-load.txt" "$out/peak-inflate.txt" \
+python3 "$root/scripts/bench-table.py" "$out/lookup.json,$out/load.json" "$out/peak-load.txt" "$out/peak-inflate.txt" \
   "$out/scan-demo.txt" "$out/scan-large.txt"
