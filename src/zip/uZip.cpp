@@ -64,20 +64,30 @@ std::string_view AsText(std::span<const std::byte> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-TZipError Inflate(std::span<const std::byte> input, std::uint32_t declaredSize, std::string& out) {
+// A raw-deflate inflate stream reading one input; ended however its user returns.
+struct TRawInflate {
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return TZipError::InflateFailed;
-  struct End {
-    z_stream* s;
-    ~End() { inflateEnd(s); }
-  } end{&stream};
+  bool ok;
+  explicit TRawInflate(std::span<const std::byte> input) : ok(inflateInit2(&stream, -MAX_WBITS) == Z_OK) {
+    // zlib counts input in uInt; entries are far below that (32-bit sizes).
+    stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+  }
+  ~TRawInflate() {
+    if (ok) inflateEnd(&stream);
+  }
+  TRawInflate(const TRawInflate&) = delete;
+  TRawInflate& operator=(const TRawInflate&) = delete;
+};
+
+TZipError Inflate(std::span<const std::byte> input, std::uint32_t declaredSize, std::string& out) {
+  TRawInflate inflater(input);
+  if (!inflater.ok) return TZipError::InflateFailed;
+  z_stream& stream = inflater.stream;
 
   // One byte beyond the declared size, so an entry that inflates further is seen.
   const std::size_t limit = static_cast<std::size_t>(declaredSize) + 1;
   out.resize(std::min(limit, kInflateFirstChunk));
-  // zlib counts input in uInt; entries are far below that (32-bit sizes).
-  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
-  stream.avail_in = static_cast<uInt>(input.size());
   for (;;) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
     stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
@@ -261,15 +271,10 @@ TZipError LocateEntryData(std::span<const std::uint8_t> archive, const TZipEntry
 // Inflates into a buffer of exactly the declared size: the stream must end
 // exactly at its end.
 TZipError InflateInto(std::span<const std::byte> input, std::span<char> out) {
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return TZipError::InflateFailed;
-  struct End {
-    z_stream* s;
-    ~End() { inflateEnd(s); }
-  } end{&stream};
-  // zlib counts in uInt; entries are far below that (capped at kMaxZipEntrySize).
-  stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
-  stream.avail_in = static_cast<uInt>(input.size());
+  TRawInflate inflater(input);
+  if (!inflater.ok) return TZipError::InflateFailed;
+  z_stream& stream = inflater.stream;
+  // The output too is counted in uInt: entries are capped at kMaxZipEntrySize.
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
   int rc = inflate(&stream, Z_FINISH);
