@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/wine-prefix.sh fresh DIR   make a new Wine prefix in DIR (removing an old one)
 #                                    and keep its wineserver running for the test run
+# scripts/wine-prefix.sh test DIR    the same for a test run: its windows are not left to a window
+#                                    manager (see below)
 # scripts/wine-prefix.sh stop DIR    stop that prefix's wineserver
 # When the prefix cannot be made, one line says which step failed and what it
 # printed, on standard error and in DIR.failed (the test run repeats it at its end).
@@ -22,7 +24,7 @@ step() {  # description, command...: runs the command; on failure reports it in 
 }
 
 case $cmd in
-  fresh)
+  fresh|test)
     rm -f "$failed"
     [ -d "$dir" ] && { "$WINESERVER" -k 2>/dev/null || true; rm -rf "$dir"; }
     step "making its parent folder" mkdir -p "$(dirname "$dir")"
@@ -37,6 +39,14 @@ case $cmd in
     # would hold that test's output open and ctest would wait for them to exit.
     "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 ||
       step "starting Wine's services (cmd /c exit)" "$WINE64" cmd /c exit
+    # Xvfb runs no window manager, and Wine waits up to 2 s for one whenever it
+    # hides a top-level window it left to the manager (every test window that
+    # closes). Windows it places itself behave the same for the program and
+    # close at once. Only for tests: screenshots keep the default.
+    if [ "$cmd" = test ]; then
+      step "leaving windows unmanaged (reg add)" \
+        "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    fi
     echo "wine prefix ready: $dir"
     ;;
   stop)

@@ -33,7 +33,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 nbscan() { "$WINE64" "$(winpath "$build/src/nbscan.exe")" --no-wait --quarantine-dir 'C:\NbQuarantine' "$@" </dev/null; }
 
-"$src/scripts/wine-prefix.sh" fresh "$WINEPREFIX" >/dev/null
+"$src/scripts/wine-prefix.sh" test "$WINEPREFIX" >/dev/null
 "$src/scripts/threat-prefix.sh" "$build" >/dev/null
 
 keys=(

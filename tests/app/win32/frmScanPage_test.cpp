@@ -56,6 +56,12 @@ protected:
     };
   }
   HWND List() { return form_->ScanPage->lvMalware->ListHandle(); }
+  // The places the last scan could not read, one a line, for a failure's message.
+  std::string Skipped() {
+    std::string text;
+    for (const TSkippedPlace& place : Page().LastSkipped) text += SkippedPlaceText(place) + "\n";
+    return text;
+  }
   int Find(const std::string& name) {
     for (int row = 0; row < RowCount(List()); ++row)
       if (ItemText(List(), row, 0) == name) return row;
@@ -504,7 +510,7 @@ TEST_F(ScanPageTest, EnterWithoutSelectionDoesNothingAndFiveStartsAndStops) {
   ASSERT_TRUE(WaitForScanEnd());
   Application().Idle();
   EXPECT_EQ(form_->ScanPage->btnStartScan->Text(), "&Start Scan");
-  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text(), "Scan completed");
+  EXPECT_EQ(form_->ScanPage->ProgressBarScan->Text(), "Scan completed") << Skipped();
   EXPECT_FALSE(form_->ScanPage->actPauseScan.Visible());
 }
 
