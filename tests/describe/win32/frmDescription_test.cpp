@@ -44,6 +44,11 @@ std::string Hex(COLORREF c) {
 // A pixel of the window's client area as the screen shows it.
 COLORREF PixelAt(HWND window, int x, int y) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  // Wine hands the window's drawing, and its showing and placing, to the X
+  // server when this thread next waits for messages, while the screen is read
+  // through a connection of its own: a window shown a moment ago could still be
+  // missing there. A wait of no time sends them.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
   POINT at{x, y};
   ClientToScreen(window, &at);
   HDC screen = GetDC(nullptr);
