@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/uByteScan.h"
+
 // A text made of up to kMaxPieces pieces joined, optionally lower-cased (ASCII
 // A-Z only).
 class TDraftText {
@@ -113,8 +115,7 @@ std::size_t SplitRecordFields(char separator, std::string_view line, std::array<
   const char* const end = at + line.size();
   std::size_t count = 0;
   for (;;) {
-    const void* found = at == end ? nullptr : std::memchr(at, separator, static_cast<std::size_t>(end - at));
-    const char* const cut = found ? static_cast<const char*>(found) : end;
+    const char* const cut = FindByte(at, end, separator);
     const char* first = at;
     const char* last = cut;
     while (first != last && blank(*first)) ++first;

@@ -21,18 +21,6 @@ static_assert(std::uint64_t{kMaxZipEntrySize} * 3 < std::numeric_limits<std::uin
 
 TRecordStore::TRecordStore(TTextBuffer text) : text_(std::move(text)) {}
 
-std::size_t TRecordStore::Find(char c, std::size_t from) const {
-  if (from >= text_.size) return text_.size;  // also keeps memchr off an empty text's null buffer
-  const void* found = std::memchr(text_.data() + from, c, text_.size - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size;
-}
-
-std::size_t TRecordStore::NextLineEnd(std::size_t from) {
-  if (nextCR_ < from) nextCR_ = Find('\r', from);
-  if (nextLF_ < from) nextLF_ = Find('\n', from);
-  return std::min(nextCR_, nextLF_);
-}
-
 char* TRecordStore::OverflowRoom(std::size_t size) {
   if (size > overflowLeft_) {
     const std::size_t block = std::max(size, kOverflowBlockSize);

@@ -61,6 +61,17 @@ TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxByt
       result.error = TFileError::ReadFailed;
       return result;
     }
+    // Read straight into a buffer of the file's size: no copy through a chunk
+    // and no growing (a database load holds this buffer while it inflates). A
+    // read that stops short of that size is an I/O error (or a file cut
+    // meanwhile); one that grew meanwhile is read on below, up to the cap.
+    result.data.resize(static_cast<std::size_t>(size));
+    if (size != 0 && file.sgetn(result.data.data(), static_cast<std::streamsize>(size)) !=
+                         static_cast<std::streamsize>(size)) {
+      result.error = TFileError::ReadFailed;
+      result.data.clear();
+      return result;
+    }
     char chunk[64 * 1024];
     for (;;) {
       const std::streamsize got = file.sgetn(chunk, sizeof chunk);
@@ -71,12 +82,6 @@ TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxByt
         return result;
       }
       result.data.append(chunk, static_cast<std::size_t>(got));
-    }
-    // The stream cannot tell an I/O error from the end: a read that stops short
-    // of the size the file had when opened is one.
-    if (result.data.size() < size) {
-      result.error = TFileError::ReadFailed;
-      result.data.clear();
     }
     return result;
   }, TReadFileResult{TFileError::OpenFailed, {}});

@@ -81,6 +81,21 @@ TEST_F(FileRoutines, WriteTruncatesAndReadReturnsEveryByte) {
   EXPECT_EQ(empty.data, "");
 }
 
+// The file is read into a buffer of its size in one go and then to its end:
+// sizes around the 64 KiB the remainder is read in must come back whole.
+TEST_F(FileRoutines, ReadReturnsFilesOfEverySizeWhole) {
+  for (const std::size_t size : {1u, 4095u, 65535u, 65536u, 65537u, 3u * 65536u + 7u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 251);
+    const std::string name = Path("sized.bin");
+    ASSERT_EQ(WriteStringToFile(name, bytes), TFileError::None);
+    const TReadFileResult read = ReadFileToString(name, size);  // exactly at the cap
+    EXPECT_TRUE(read.ok()) << size;
+    EXPECT_EQ(read.data, bytes) << size;
+    EXPECT_EQ(ReadFileToString(name, size - 1).error, TFileError::ReadFailed) << size;
+  }
+}
+
 TEST_F(FileRoutines, ReadingFailsClearly) {
   EXPECT_EQ(ReadFileToString(Path("missing")).error, TFileError::OpenFailed);
   ASSERT_EQ(WriteStringToFile(Path("big"), std::string(70000, 'x')), TFileError::None);
