@@ -19,25 +19,25 @@ public:
   // The longest composition: description, " (", field, " ", field, ")".
   static constexpr std::size_t kMaxPieces = 6;
 
-  void Clear() noexcept { count_ = 0; }
+  void Clear() noexcept {
+    count_ = 0;
+    size_ = 0;
+  }
   template <typename... Pieces>
   void Assign(Pieces... pieces) noexcept {
     static_assert(sizeof...(Pieces) <= kMaxPieces);
     count_ = 0;
+    size_ = 0;
     lowerCase_ = false;
-    ((pieces_[count_++] = std::string_view(pieces)), ...);
+    ((pieces_[count_] = std::string_view(pieces), size_ += pieces_[count_].size(), ++count_), ...);
   }
   void AssignLowerCased(std::string_view text) noexcept {
     Assign(text);
     lowerCase_ = true;
   }
 
-  std::size_t size() const noexcept {
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < count_; ++i) total += pieces_[i].size();
-    return total;
-  }
-  bool empty() const noexcept { return size() == 0; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
 
   // Writes the text at `out` (size() bytes); returns the end.
   char* CopyTo(char* out) const noexcept {
@@ -80,6 +80,7 @@ private:
   // Only the first count_ pieces are ever read, so the rest stay unset.
   std::array<std::string_view, kMaxPieces> pieces_;
   std::size_t count_ = 0;
+  std::size_t size_ = 0;  // of the pieces together, kept as they are assigned
   bool lowerCase_ = false;
 };
 

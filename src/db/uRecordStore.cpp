@@ -61,11 +61,14 @@ std::unique_ptr<TRecordStore> BuildRecordStore(TTextBuffer text, std::size_t mos
   std::string message;
   std::string decoded;
   TRecordDraft draft;
+  // Keys and texts become UTF-8 here, so lookups compare them with the names
+  // the system gives in UTF-8 too. Merging copies lines as stored. A text
+  // that is the same in UTF-8 (the usual all-ASCII one) is checked once, not
+  // line by line.
+  const bool asStored = StoredTextIsUtf8(store->Text());
   store->ForEachLine([&](std::string_view line, std::size_t room) {
     message.clear();
-    // Keys and texts become UTF-8 here, so lookups compare them with the
-    // names the system gives in UTF-8 too. Merging copies lines as stored.
-    if (parse(lineNumber, StoredTextToUtf8(line, decoded), draft, message)) {
+    if (parse(lineNumber, asStored ? line : StoredTextToUtf8(line, decoded), draft, message)) {
       store->Add(draft, line, room);
     } else if (!message.empty()) {
       showMessage(message);

@@ -55,6 +55,8 @@ public:
   void FinishAdding();
 
   std::span<const TVirusItem> Records() const noexcept { return records_; }
+  // The record text, as far as ForEachLine has not written records over it.
+  std::string_view Text() const noexcept { return text_.view(); }
 
 private:
   char* OverflowRoom(std::size_t size);
