@@ -247,7 +247,7 @@ TContainerStatus LoadContainerText(const std::string& fileName, TTextBuffer& rec
   const TTempFileGuard removeTemp(tempName);
   // Unscrambled in place: a copy would hold the file twice while it inflates.
   std::string archive = std::move(file.data);
-  for (char& c : archive) c = static_cast<char>(static_cast<unsigned char>(c) ^ kDBScrambleKey);
+  XorInPlace(archive, kDBScrambleKey);
   if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
 
   TContainerText content = DecodeContainerText(std::move(archive));

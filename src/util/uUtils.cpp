@@ -4,6 +4,7 @@
 #include "util/uUtf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <exception>
 #include <filesystem>
@@ -104,9 +105,25 @@ TFileError WriteStringToFile(const std::string& fileName, std::string_view text)
   }, TFileError::OpenFailed);
 }
 
+void XorInPlace(std::span<char> bytes, std::uint8_t key) {
+  // Eight bytes at a time: the optimiser of the shipping build leaves a loop of
+  // unknown length byte by byte, and a database file is megabytes.
+  constexpr std::uint64_t kSpread = 0x0101010101010101ull;
+  const std::uint64_t keys = kSpread * key;
+  char* p = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= sizeof keys; p += sizeof keys, left -= sizeof keys) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word ^= keys;
+    std::memcpy(p, &word, sizeof word);
+  }
+  for (; left != 0; ++p, --left) *p = static_cast<char>(static_cast<unsigned char>(*p) ^ key);
+}
+
 std::string XorString(std::string_view text, std::uint8_t key) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+  XorInPlace(out, key);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ TFileError WriteStringToFile(const std::string& fileName, std::string_view text)
 
 // The text with every byte XOR the key.
 std::string XorString(std::string_view text, std::uint8_t key);
+// The same, over the bytes where they are.
+void XorInPlace(std::span<char> bytes, std::uint8_t key);
 
 // Cuts the text at every separator, trims each piece of characters with codes
 // 0 to 32 at both ends and keeps only the non-empty pieces, so empty fields vanish.

@@ -43,6 +43,25 @@ TEST(XorString, FlipsEveryByteAndIsItsOwnInverse) {
   EXPECT_EQ(XorString(scrambled, 0xB3), text);
 }
 
+// Words of eight bytes and the bytes after the last whole word: every length
+// and start alignment, each byte flipped by the key and nothing outside touched.
+TEST(XorInPlace, FlipsExactlyTheBytesGivenAtEveryLengthAndAlignment) {
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+      std::string buffer(offset + size + 8, '\0');
+      for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char>(i * 37);
+      const std::string before = buffer;
+      XorInPlace({buffer.data() + offset, size}, 0xB3);
+      for (std::size_t i = 0; i < buffer.size(); ++i) {
+        const bool inside = i >= offset && i < offset + size;
+        ASSERT_EQ(static_cast<unsigned char>(buffer[i]),
+                  static_cast<unsigned char>(before[i]) ^ (inside ? 0xB3 : 0))
+            << offset << " " << size << " " << i;
+      }
+    }
+  }
+}
+
 TEST(MatchesFileMask, WildcardsIgnoringCase) {
   struct Case { std::string_view name, mask; bool expected; };
   const Case cases[] = {
