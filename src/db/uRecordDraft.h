@@ -12,6 +12,37 @@
 
 #include "util/uByteScan.h"
 
+// Copies n bytes that do not overlap. Record texts are short (a brace, a field
+// of a line, a record of a few dozen bytes): up to 64 bytes are copied with two
+// moves of a fixed width that may overlap, chosen by the size, rather than a
+// library call or a loop per byte.
+namespace draft_detail {
+template <std::size_t W>
+inline void CopyTwoOverlapping(char* out, const char* in, std::size_t n) noexcept {  // W <= n <= 2 * W
+  char head[W], tail[W];
+  std::memcpy(head, in, W);
+  std::memcpy(tail, in + n - W, W);
+  std::memcpy(out, head, W);
+  std::memcpy(out + n - W, tail, W);
+}
+}  // namespace draft_detail
+
+inline void CopyShortText(char* out, const char* in, std::size_t n) noexcept {
+  using draft_detail::CopyTwoOverlapping;
+  if (n >= 8) {
+    if (n <= 16) CopyTwoOverlapping<8>(out, in, n);
+    else if (n <= 32) CopyTwoOverlapping<16>(out, in, n);
+    else if (n <= 64) CopyTwoOverlapping<32>(out, in, n);
+    else std::memcpy(out, in, n);
+  } else if (n >= 4) {
+    CopyTwoOverlapping<4>(out, in, n);
+  } else if (n >= 2) {
+    CopyTwoOverlapping<2>(out, in, n);
+  } else if (n == 1) {
+    *out = *in;
+  }
+}
+
 // A text made of up to kMaxPieces pieces joined, optionally lower-cased (ASCII
 // A-Z only).
 class TDraftText {
@@ -59,22 +90,9 @@ public:
   }
 
 private:
-  // Pieces are short (a brace, a field of a line): up to sixteen bytes are
-  // copied with two word moves that may overlap, rather than a library call.
   static char* CopyPiece(char* out, std::string_view piece) noexcept {
-    const std::size_t n = piece.size();
-    if (n >= 8 && n <= 16) {
-      char head[8], tail[8];
-      std::memcpy(head, piece.data(), 8);
-      std::memcpy(tail, piece.data() + n - 8, 8);
-      std::memcpy(out, head, 8);
-      std::memcpy(out + n - 8, tail, 8);
-    } else if (n < 8) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = piece[i];
-    } else {
-      std::memcpy(out, piece.data(), n);
-    }
-    return out + n;
+    CopyShortText(out, piece.data(), piece.size());
+    return out + piece.size();
   }
 
   // Only the first count_ pieces are ever read, so the rest stay unset.

@@ -46,7 +46,7 @@ void TRecordStore::Add(const TRecordDraft& draft, std::string_view line, std::si
 
   // The line is text_'s own: the caller got it from ForEachLine.
   char* const place = total <= room ? text_.data() + (line.data() - text_.data()) : OverflowRoom(total);
-  if (total != 0) std::memcpy(place, gather_.data(), total);
+  CopyShortText(place, gather_.data(), total);
   records_.emplace_back(place, static_cast<std::uint32_t>(keyLength), static_cast<std::uint32_t>(descriptionLength),
                         static_cast<std::uint32_t>(entryNameLength), draft.Verdict);
 }

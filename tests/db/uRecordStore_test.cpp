@@ -155,3 +155,15 @@ TEST(RecordStore, LongFieldsAreSplitAsSplitStringSplitsThem) {
     for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) ASSERT_EQ(fields[i], expected[i]);
   }
 }
+
+// Every size up to past the widest fixed move, each byte in its place and not
+// one written before or after (texts are composed next to each other).
+TEST(RecordStore, ShortTextCopiesEveryByteAndNothingElse) {
+  std::string source(150, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('A' + i % 53);
+  for (std::size_t size = 0; size <= 140; ++size) {
+    std::string out(size + 16, '#');
+    CopyShortText(out.data() + 8, source.data() + 3, size);
+    EXPECT_EQ(out, std::string(8, '#') + source.substr(3, size) + std::string(8, '#')) << size;
+  }
+}
