@@ -11,6 +11,10 @@
 #include <optional>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -149,6 +153,43 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+std::size_t CountLines(std::string_view text) {
+  // A line ends at every LF and at every CR not followed by an LF; a last line
+  // without an end counts too.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  if (size == 0) return 0;
+  std::size_t ends = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each beside the byte after it (so a block needs
+  // one byte of text past its end), counted per byte lane for at most 255
+  // blocks before the lanes are summed.
+  constexpr std::size_t kBlock = 16;
+  constexpr int kMostBlocksPerLane = 255;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (size - at > kBlock) {
+    __m128i lanes = zero;
+    for (int block = 0; block < kMostBlocksPerLane && size - at > kBlock; ++block, at += kBlock) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+      const __m128i loneCR = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), loneCR));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);  // two sums of eight lanes, each below 2^16
+    ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+            static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (p[at] == '\n' || (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n'))) ++ends;
+  }
+  if (p[size - 1] != '\n' && p[size - 1] != '\r') ++ends;
+  return ends;
 }
 
 TFieldViews SplitFieldViews(char separator, std::string_view text) {

@@ -58,6 +58,8 @@ std::string_view TrimControlAndBlank(std::string_view text);
 // Lines of a text: CR, LF or CR LF end a line; a final line without terminator is
 // kept, a trailing terminator adds no empty line; empty lines inside are kept.
 std::vector<std::string> SplitLines(std::string_view text);
+// The number of lines SplitLines gives, counted without making them.
+std::size_t CountLines(std::string_view text);
 
 // The fields SplitString would give, as views into the text: the first
 // kMaxFieldViews of them, and how many there are in all. No allocation, for

@@ -62,6 +62,37 @@ TEST(XorInPlace, FlipsExactlyTheBytesGivenAtEveryLengthAndAlignment) {
   }
 }
 
+// Counted sixteen bytes at a time, each beside the next: every ending at
+// every offset of a block, CR LF pairs split across blocks, and texts long
+// enough for the per-lane counts to be summed more than once.
+TEST(CountLines, CountsWhatSplitLinesGives) {
+  const struct {
+    const char* what;
+    std::string text;
+  } fixed[] = {
+      {"empty", ""},
+      {"one line without an end", "abc"},
+      {"lone CRs", "\r\r\r"},
+      {"CR LF pairs", "a\r\nb\r\n"},
+      {"LF CR", "\n\r"},
+      {"a pair at the 16-byte border", std::string(15, 'x') + "\r\n" + std::string(20, 'y')},
+      {"4080 LFs and more: lanes summed twice", std::string(255 * 16 * 2 + 5, '\n')},
+      {"as many CR LF pairs", [] {
+         std::string t;
+         for (int i = 0; i < 255 * 16 + 3; ++i) t += "\r\n";
+         return t;
+       }()},
+  };
+  for (const auto& c : fixed) EXPECT_EQ(CountLines(c.text), SplitLines(c.text).size()) << c.what;
+  std::mt19937 random(2612);
+  const std::string_view alphabet("\r\nab");
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 600)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    ASSERT_EQ(CountLines(text), SplitLines(text).size()) << testing::PrintToString(text);
+  }
+}
+
 TEST(MatchesFileMask, WildcardsIgnoringCase) {
   struct Case { std::string_view name, mask; bool expected; };
   const Case cases[] = {
