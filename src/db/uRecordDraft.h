@@ -13,7 +13,7 @@
 #include "util/uByteScan.h"
 
 // Copies n bytes that do not overlap. Record texts are short (a brace, a field
-// of a line, a record of a few dozen bytes): up to 64 bytes are copied with two
+// of a line, a record of a few dozen bytes): up to 128 bytes are copied with two
 // moves of a fixed width that may overlap, chosen by the size, rather than a
 // library call or a loop per byte.
 namespace draft_detail {
@@ -33,6 +33,7 @@ inline void CopyShortText(char* out, const char* in, std::size_t n) noexcept {
     if (n <= 16) CopyTwoOverlapping<8>(out, in, n);
     else if (n <= 32) CopyTwoOverlapping<16>(out, in, n);
     else if (n <= 64) CopyTwoOverlapping<32>(out, in, n);
+    else if (n <= 128) CopyTwoOverlapping<64>(out, in, n);
     else std::memcpy(out, in, n);
   } else if (n >= 4) {
     CopyTwoOverlapping<4>(out, in, n);

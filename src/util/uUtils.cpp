@@ -46,8 +46,9 @@ std::string TextOfPath(const std::filesystem::path& path) {
 }
 
 TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxBytes) {
-  TReadFileResult result;
   return FileSystemCall([&] {
+    // The lambda's own, so returning it moves the bytes rather than copying them.
+    TReadFileResult result;
     const std::filesystem::path path = PathOfText(fileName);
     // The runtime opens files shared with other readers and writers on Windows.
     std::filebuf file;
