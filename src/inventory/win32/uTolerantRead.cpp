@@ -106,3 +106,9 @@ std::vector<std::string> ValueNamesOrSkip(HKEY key, const std::string& place, TC
 std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
   return NamesOrSkip(ListRegSubKeyNames(key), place, collector);
 }
+
+std::vector<TRegTextValue> TextValuesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
+  TRegTextValues list = ListRegTextValues(key);
+  for (const std::string& failure : list.Failures) NoteSkipped(collector, place, failure);
+  return std::move(list.Values);
+}

@@ -57,6 +57,26 @@ TRegNames ListRegSubKeyNames(HKEY key);
 TRegNames ListRegNames(DWORD count, const char* noun,
                        const std::function<LONG(DWORD index, wchar_t* name, DWORD* length)>& enumerate);
 
+// Every value of a key with its text, in the registry's enumeration order, as
+// a reader of the inspected system walks it: each value's name, type and data
+// come in one call to the registry. A value that is not REG_SZ or
+// REG_EXPAND_SZ, or whose data cannot be got or holds more than
+// kMaxRegDataBytes (refused before any buffer is made for it), is listed with
+// Error set to the message ReadRegString raises for it ("Invalid data type for
+// '%s'", "Failed to get data for '%s'") and an empty Text. Text is taken up to
+// its first zero. A value whose name cannot be had is left out and named in
+// Failures as ListRegValueNames names it; the walk goes on.
+struct TRegTextValue {
+  std::string Name;
+  std::string Text;
+  std::string Error;
+};
+struct TRegTextValues {
+  std::vector<TRegTextValue> Values;
+  std::vector<std::string> Failures;
+};
+TRegTextValues ListRegTextValues(HKEY key);
+
 // Only the names of the lists above, for callers that cannot be misled by a
 // missing entry (a deletion that fails by itself while an entry is left, a
 // timing walk). A reader of the inspected system uses the lists above and
