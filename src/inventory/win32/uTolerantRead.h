@@ -65,10 +65,11 @@ std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, T
 // (NoteUnreadable).
 std::vector<TRegTextValue> TextValuesOrSkip(HKEY key, const std::string& place, TCollector& collector);
 
-// ReadRegString and ReadRegInteger, except that the registry's error (a value
-// of another type, data that cannot be got) is noted as above and the read
-// gives nothing. The caller goes on with the item's other values.
+// ReadRegString and ReadRegIntegerIfPresent, except that the registry's error
+// (a value of another type, data that cannot be got) is noted as above and the
+// read gives nothing. The caller goes on with the item's other values. An
+// absent number gives nothing too, and is not noted.
 std::optional<std::string> ReadStringOrSkip(HKEY key, const std::string& name, const std::string& place,
                                             TCollector& collector, TUnitInfo& item);
-std::optional<std::uint32_t> ReadIntegerOrSkip(HKEY key, const std::string& name, const std::string& place,
-                                               TCollector& collector, TUnitInfo& item);
+std::optional<std::uint32_t> ReadIntegerIfPresentOrSkip(HKEY key, const std::string& name, const std::string& place,
+                                                        TCollector& collector, TUnitInfo& item);

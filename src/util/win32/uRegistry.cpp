@@ -263,14 +263,20 @@ bool RegValueExists(HKEY key, const std::string& name) {
   return RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
+std::optional<std::uint32_t> ReadRegIntegerIfPresent(HKEY key, const std::string& name) {
   DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-      ERROR_SUCCESS) {
-    throw ENbError(FormatError(kFailedToGetData, name));
-  }
+  const LONG result =
+      RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
   if (type != REG_DWORD) throw ENbError(FormatError(kInvalidDataType, name));
   return value;
+}
+
+std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
+  const std::optional<std::uint32_t> value = ReadRegIntegerIfPresent(key, name);
+  if (!value) throw ENbError(FormatError(kFailedToGetData, name));
+  return *value;
 }
 
 TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {

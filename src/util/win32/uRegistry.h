@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,9 @@ std::string ReadRegString(HKEY key, const std::string& name);
 // that cannot be read or is missing), data of another type that fits raises
 // "Invalid data type for '%s'".
 std::uint32_t ReadRegInteger(HKEY key, const std::string& name);
+// The same for a value that may be absent: nothing when it is not there (one
+// call to the registry, where asking whether it exists first would be two).
+std::optional<std::uint32_t> ReadRegIntegerIfPresent(HKEY key, const std::string& name);
 
 // Opens a key, creating it and any missing parent first; empty when neither works.
 TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);

@@ -98,6 +98,10 @@ TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {
   EXPECT_EQ(ReadRegBinary(key.get(), "Bytes"), (std::vector<std::uint8_t>{1, 0, 255}));
   EXPECT_TRUE(ReadRegBinary(key.get(), "Empty").empty());
   EXPECT_TRUE(ReadRegBinary(key.get(), "Missing").empty());
+  EXPECT_EQ(ReadRegIntegerIfPresent(key.get(), "Number"), std::optional<std::uint32_t>(7));
+  EXPECT_EQ(ReadRegIntegerIfPresent(key.get(), "Missing"), std::nullopt);
+  EXPECT_THROW(ReadRegInteger(key.get(), "Missing"), ENbError);
+  EXPECT_THROW(ReadRegIntegerIfPresent(key.get(), "Text"), ENbError);
   EXPECT_THROW(ReadRegBinary(key.get(), "Text"), ENbError);
   EXPECT_THROW(ReadRegBinary(key.get(), "Number"), ENbError);
   EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));
