@@ -327,6 +327,9 @@ std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name) {
 }
 
 bool DeleteRegValue(HKEY key, const std::string& name) {
+  // The wide calls end a name at its first zero: such a name would delete the
+  // value it begins with, another one.
+  if (name.find('\0') != std::string::npos) return false;
   const LONG result = RegDeleteValueW(key, Utf8ToWide(name).c_str());
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }

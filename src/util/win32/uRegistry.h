@@ -123,7 +123,9 @@ bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::ui
 std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
 
 // Deletes a value; true when it is absent afterwards (already absent included).
-// The name is taken exactly as listed, whatever letters it holds.
+// The name is taken exactly as listed, whatever letters it holds. A name that
+// holds a zero character (which only the native calls can write) is refused
+// (false): the wide calls would end it there and delete another value.
 bool DeleteRegValue(HKEY key, const std::string& name);
 
 // Deletes the subkey `name` of an open key with its whole subtree, depth-first:

@@ -393,6 +393,9 @@ TEST(ListRegTextValues, ReadsEveryValueAsReadRegStringDoes) {
   ASSERT_TRUE(SetValueWithCountedName(key.get(), hidden, REG_SZ, L"c:\\hidden.exe", sizeof L"c:\\hidden.exe"));
   expected.push_back("Tool=c:\\tool.exe");
   expected.push_back(std::string("Tool\0hidden", 11) + "=c:\\hidden.exe");
+  // Deleting it by name would delete "Tool": refused.
+  EXPECT_FALSE(DeleteRegValue(key.get(), std::string("Tool\0hidden", 11)));
+  EXPECT_TRUE(RegValueExists(key.get(), "Tool"));
 
   const TRegTextValues listed = ListRegTextValues(key.get());
   EXPECT_TRUE(listed.Failures.empty());
