@@ -1,7 +1,6 @@
 #include "db/uRecordStore.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "util/uStoredText.h"
