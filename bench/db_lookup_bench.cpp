@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kQueries = 10000;
+constexpr int kManyHeadsQueries = 200;
 
 std::mt19937& Random() {
   static std::mt19937 random(12345);
@@ -167,7 +168,11 @@ struct TAdversarialFixture {
   TBHODB manyLengths;
   TActiveXDB duplicates;
   TServiceDB prefixes;
-  std::vector<std::string> texts, classIds;
+  // texts: hex with a key inside half of them. headTexts: the same with a
+  // brace before every other character, so that a key could begin at every
+  // second position and the occurrence index hashes from each of them. The
+  // walk compares every key at each brace, so there are fewer of these.
+  std::vector<std::string> texts, headTexts, classIds;
   std::vector<std::pair<std::string, std::string>> serviceQueries;
 
   TAdversarialFixture() {
@@ -198,6 +203,11 @@ struct TAdversarialFixture {
       texts.push_back(text.substr(0, 80 + (hit ? keys[i].size() : 0)));
       classIds.push_back("{" + (hit ? ids[i % ids.size()] : ClassId()) + "}");
       serviceQueries.emplace_back(hit ? files[i] : files[i] + "x", "Helper" + std::to_string(i));
+      if (q < kManyHeadsQueries) {
+        std::string heads;
+        for (int c = 0; c < 40; ++c) heads.append(1, '{').append(Hex(1));
+        headTexts.push_back(heads.substr(0, 40) + (hit ? keys[i] : "") + heads.substr(40));
+      }
     }
   }
 };
@@ -220,6 +230,22 @@ void BM_Adversarial_FindItem_Walk(benchmark::State& state) {
     for (const std::string& text : f.texts) benchmark::DoNotOptimize(LinearFindItem(f.manyLengths.ItemList(), text));
   }
   state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_Adversarial_FindItemManyHeads_Index(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const std::string& text : f.headTexts) benchmark::DoNotOptimize(f.manyLengths.FindItem(text));
+  }
+  state.SetItemsProcessed(state.iterations() * kManyHeadsQueries);
+}
+void BM_Adversarial_FindItemManyHeads_Walk(benchmark::State& state) {
+  TAdversarialFixture& f = Adversarial();
+  for (auto _ : state) {
+    for (const std::string& text : f.headTexts) {
+      benchmark::DoNotOptimize(LinearFindItem(f.manyLengths.ItemList(), text));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kManyHeadsQueries);
 }
 void BM_Adversarial_ActiveXFindItems_Index(benchmark::State& state) {
   TAdversarialFixture& f = Adversarial();
@@ -353,6 +379,8 @@ BENCHMARK(BM_FindService_Index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindService_Walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial_FindItem_Index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial_FindItem_Walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindItemManyHeads_Index)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial_FindItemManyHeads_Walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial_ActiveXFindItems_Index)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial_ActiveXFindItems_Walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial_FindService_Index)->Unit(benchmark::kMillisecond);

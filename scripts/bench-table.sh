@@ -5,7 +5,7 @@
 # service it visits on the demo and the large prefix, and merge time per record
 # at two sizes. Each row: goal, medians with their spread, ratio, met or not.
 #   scripts/bench-table.sh [--reps N] [--scan-runs N]
-# Builds what it needs: build/bench (Release, no sanitizers) for
+# Builds what it needs: build/bench (the shipping builds' -O2, no sanitizers) for
 # db_lookup_bench, build/win64 for scanbench and the sample databases; makes the
 # prefixes build/benchprefix/demo (scripts/demo-prefix.sh) and
 # build/benchprefix/large (the demo plus scripts/large-prefix.sh) once.
@@ -28,11 +28,12 @@ out=$root/build/bench-table
 mkdir -p "$out"
 log() { echo "bench-table: $*" >&2; }
 
-log "building db_lookup_bench (build/bench: Release, no sanitizers)"
-if [ ! -f "$root/build/bench/build.ninja" ]; then
-  cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNB_SANITIZE=OFF \
-    -DNB_BUILD_TESTS=OFF -DNB_WERROR=OFF >/dev/null
-fi
+# Optimised as the shipping builds are (-O2): at -O3 the compiler vectorises
+# loops that the product then runs byte by byte, and the table would flatter it.
+# Configured on every run, so an older build/bench made at another level follows.
+log "building db_lookup_bench (build/bench: -O2 as shipped, no sanitizers)"
+cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_SANITIZE=OFF \
+  -DNB_BUILD_TESTS=OFF -DNB_WERROR=OFF >/dev/null
 cmake --build "$root/build/bench" -j "$jobs" --target db_lookup_bench >/dev/null
 
 log "building scanbench and the sample databases (build/win64)"

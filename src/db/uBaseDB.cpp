@@ -70,35 +70,6 @@ TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fi
   return TContainerStatus::ReadFailed;
 }
 
-// Lines SplitLines would give, counted without making them: every LF ends a
-// line, and every CR not followed by an LF. One pass over the text, in blocks
-// small enough for byte counters, which the compiler turns into vector code.
-std::size_t LineCount(std::string_view text) {
-  if (text.empty()) return 0;
-  constexpr std::size_t kBlock = 255;  // most a byte counter can count
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t last = text.size() - 1;  // the one byte without a successor
-  std::size_t lineFeeds = p[last] == '\n';
-  std::size_t carriageReturns = p[last] == '\r';
-  std::size_t pairs = 0;  // CR LF
-  for (std::size_t at = 0; at < last;) {
-    const std::size_t end = std::min(last, at + kBlock);
-    std::uint8_t lf = 0, cr = 0, crlf = 0;
-    for (std::size_t i = at; i < end; ++i) {
-      lf = static_cast<std::uint8_t>(lf + (p[i] == '\n'));
-      cr = static_cast<std::uint8_t>(cr + (p[i] == '\r'));
-      crlf = static_cast<std::uint8_t>(crlf + ((p[i] == '\r') & (p[i + 1] == '\n')));
-    }
-    lineFeeds += lf;
-    carriageReturns += cr;
-    pairs += crlf;
-    at = end;
-  }
-  std::size_t lines = lineFeeds + carriageReturns - pairs;
-  if (p[last] != '\n' && p[last] != '\r') ++lines;
-  return lines;
-}
-
 const TZipEntryInfo* EntryNamed(const TZipDirectory& directory, std::string_view name) {
   for (const TZipEntryInfo& entry : directory.entries) {
     if (entry.name == name) return &entry;  // the first of that name, as TZipReader finds it
@@ -216,7 +187,7 @@ TContainerText DecodeContainerText(std::string archive) {
   if (versionEntry == nullptr) return missing(TZipError::EntryMissing);
   const TZipData version = ExtractZipEntry(bytes, *versionEntry);
   if (!version.ok()) return missing(version.error);
-  content.lineCount = LineCount(content.records.view());
+  content.lineCount = CountLines(content.records.view());
   if (content.lineCount > kMaxDBLines) {
     content.status = TContainerStatus::TooManyLines;
     content.records = {};
@@ -247,7 +218,7 @@ TContainerStatus LoadContainerText(const std::string& fileName, TTextBuffer& rec
   const TTempFileGuard removeTemp(tempName);
   // Unscrambled in place: a copy would hold the file twice while it inflates.
   std::string archive = std::move(file.data);
-  for (char& c : archive) c = static_cast<char>(static_cast<unsigned char>(c) ^ kDBScrambleKey);
+  XorInPlace(archive, kDBScrambleKey);
   if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
 
   TContainerText content = DecodeContainerText(std::move(archive));

@@ -83,10 +83,24 @@ std::size_t TKeyOccurrenceIndex::SlotOf(std::uint64_t hash) const {
   return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> slotShift_);
 }
 
+namespace {
+
+// Index of the bit for a key's first two bytes.
+std::size_t PairOf(unsigned char first, unsigned char second) { return (std::size_t{first} << 8) | second; }
+
+bool TestBit(const std::uint64_t* bits, std::size_t at) { return (bits[at >> 6] >> (at & 63)) & 1u; }
+void SetBit(std::uint64_t* bits, std::size_t at) { bits[at >> 6] |= std::uint64_t{1} << (at & 63); }
+
+constexpr std::size_t kPairBits = 256 * 256;
+
+}  // namespace
+
 void TKeyOccurrenceIndex::Build(TRecordList records) {
   records_ = records;
-  lengths_.clear();
+  hasLength_.clear();
   entries_.clear();
+  pairHeads_.assign(kPairBits / 64, 0);
+  std::fill(std::begin(singleHeads_), std::end(singleHeads_), 0);
   const std::size_t slots = TableSizeFor(2 * records.size());
   slotShift_ = 64u - static_cast<unsigned>(std::countr_zero(slots));
   heads_.assign(slots, kNone);
@@ -102,34 +116,45 @@ void TKeyOccurrenceIndex::Build(TRecordList records) {
     if (seen) continue;  // a later duplicate never wins a first-match lookup
     entries_.push_back(Entry{hash, i, head});
     head = static_cast<std::uint32_t>(entries_.size() - 1);
-    lengths_.push_back(key.size());
+    if (key.size() >= hasLength_.size()) hasLength_.resize(key.size() + 1, false);
+    hasLength_[key.size()] = true;
+    const auto first = static_cast<unsigned char>(key[0]);
+    if (key.size() == 1) {
+      SetBit(singleHeads_, first);
+    } else {
+      SetBit(pairHeads_.data(), PairOf(first, static_cast<unsigned char>(key[1])));
+    }
   }
-  std::sort(lengths_.begin(), lengths_.end());
-  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+}
+
+// Lowers best to the earliest record whose key is the window, if that is earlier.
+void TKeyOccurrenceIndex::Probe(std::uint64_t hash, std::string_view window, std::uint32_t& best) const {
+  hash = WithLength(hash, window.size());
+  for (std::uint32_t e = heads_[SlotOf(hash)]; e != kNone; e = entries_[e].next) {
+    const Entry& entry = entries_[e];
+    if (entry.hash != hash || entry.record >= best) continue;
+    if (records_[entry.record].Key() == window) best = entry.record;
+  }
 }
 
 PVirusItem TKeyOccurrenceIndex::Find(std::string_view text) const {
   if (text.empty() || entries_.empty()) return nullptr;
   const std::size_t n = text.size();
-  std::vector<std::uint64_t> prefix(n + 1, 0);
-  std::vector<std::uint64_t> power(n + 1, 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    prefix[i + 1] = prefix[i] * kRollingBase + static_cast<unsigned char>(text[i]) + 1;
-    power[i + 1] = power[i] * kRollingBase;
-  }
+  const std::size_t longest = hasLength_.size() - 1;
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   std::uint32_t best = kNone;
-  for (const std::size_t length : lengths_) {
-    if (length > n) break;
-    for (std::size_t start = 0; start + length <= n; ++start) {
-      const std::uint64_t hash = WithLength(prefix[start + length] - prefix[start] * power[length], length);
-      for (std::uint32_t e = heads_[SlotOf(hash)]; e != kNone; e = entries_[e].next) {
-        const Entry& entry = entries_[e];
-        if (entry.hash != hash || entry.record >= best) continue;
-        const std::string_view key = records_[entry.record].Key();
-        if (key.size() == length && std::memcmp(key.data(), text.data() + start, length) == 0) best = entry.record;
+  for (std::size_t start = 0; start < n; ++start) {
+    const unsigned char first = byteAt(start);
+    std::uint64_t hash = first + 1u;  // the rolling hash of the window of one byte
+    if (TestBit(singleHeads_, first)) Probe(hash, text.substr(start, 1), best);
+    if (start + 1 < n && TestBit(pairHeads_.data(), PairOf(first, byteAt(start + 1)))) {
+      const std::size_t stop = std::min(longest, n - start);
+      for (std::size_t length = 2; length <= stop; ++length) {
+        hash = hash * kRollingBase + byteAt(start + length - 1) + 1u;
+        if (hasLength_[length]) Probe(hash, text.substr(start, length), best);
       }
-      if (best == 0) return &records_[0];  // nothing can come earlier
     }
+    if (best == 0) break;  // nothing can come earlier
   }
   return best == kNone ? nullptr : &records_[best];
 }

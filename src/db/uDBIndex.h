@@ -39,10 +39,14 @@ private:
   std::vector<std::uint32_t> next_;   // per record: the next record of its bucket, or kNone
 };
 
-// "The first record whose key occurs in the text". Every window of the text whose
-// length is the length of some key is hashed in constant time (rolling hash) and
-// looked up, so a query costs O(text length x distinct key lengths), typically a
-// single length: 38 for class identifiers.
+// "The first record whose key occurs in the text". A key can only start where
+// the text holds its first two bytes (its one byte, for a key of one byte), so
+// positions are first turned away by a bit table of the keys' heads; from each
+// position left, the window's rolling hash grows one byte at a time and is
+// looked up at every length some key has. A query costs O(text length) for
+// the bit tests plus, per position a key could start at, O(longest key) hash
+// steps and a probe per key length. Texts built to pass the filter at every
+// position cost no more than that bound: no query walks the records.
 class TKeyOccurrenceIndex {
 public:
   void Build(TRecordList records);
@@ -56,9 +60,12 @@ private:
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::size_t SlotOf(std::uint64_t hash) const;
+  void Probe(std::uint64_t hash, std::string_view window, std::uint32_t& best) const;
 
   TRecordList records_;
-  std::vector<std::size_t> lengths_;  // distinct key lengths, ascending
+  std::vector<bool> hasLength_;                   // by length: whether some key has it
+  std::vector<std::uint64_t> pairHeads_;          // bit per first two bytes of keys of two bytes or more
+  std::uint64_t singleHeads_[4] = {};             // bit per byte that is itself a key
   std::vector<Entry> entries_;
   // Slots by the top bits of the mixed hash, at least twice as many as keys, so
   // most windows of a text find an empty slot and are turned away at once.

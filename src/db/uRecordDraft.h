@@ -10,6 +10,40 @@
 #include <string>
 #include <string_view>
 
+#include "util/uByteScan.h"
+
+// Copies n bytes that do not overlap. Record texts are short (a brace, a field
+// of a line, a record of a few dozen bytes): up to 128 bytes are copied with two
+// moves of a fixed width that may overlap, chosen by the size, rather than a
+// library call or a loop per byte.
+namespace draft_detail {
+template <std::size_t W>
+inline void CopyTwoOverlapping(char* out, const char* in, std::size_t n) noexcept {  // W <= n <= 2 * W
+  char head[W], tail[W];
+  std::memcpy(head, in, W);
+  std::memcpy(tail, in + n - W, W);
+  std::memcpy(out, head, W);
+  std::memcpy(out + n - W, tail, W);
+}
+}  // namespace draft_detail
+
+inline void CopyShortText(char* out, const char* in, std::size_t n) noexcept {
+  using draft_detail::CopyTwoOverlapping;
+  if (n >= 8) {
+    if (n <= 16) CopyTwoOverlapping<8>(out, in, n);
+    else if (n <= 32) CopyTwoOverlapping<16>(out, in, n);
+    else if (n <= 64) CopyTwoOverlapping<32>(out, in, n);
+    else if (n <= 128) CopyTwoOverlapping<64>(out, in, n);
+    else std::memcpy(out, in, n);
+  } else if (n >= 4) {
+    CopyTwoOverlapping<4>(out, in, n);
+  } else if (n >= 2) {
+    CopyTwoOverlapping<2>(out, in, n);
+  } else if (n == 1) {
+    *out = *in;
+  }
+}
+
 // A text made of up to kMaxPieces pieces joined, optionally lower-cased (ASCII
 // A-Z only).
 class TDraftText {
@@ -17,25 +51,25 @@ public:
   // The longest composition: description, " (", field, " ", field, ")".
   static constexpr std::size_t kMaxPieces = 6;
 
-  void Clear() noexcept { count_ = 0; }
+  void Clear() noexcept {
+    count_ = 0;
+    size_ = 0;
+  }
   template <typename... Pieces>
   void Assign(Pieces... pieces) noexcept {
     static_assert(sizeof...(Pieces) <= kMaxPieces);
     count_ = 0;
+    size_ = 0;
     lowerCase_ = false;
-    ((pieces_[count_++] = std::string_view(pieces)), ...);
+    ((pieces_[count_] = std::string_view(pieces), size_ += pieces_[count_].size(), ++count_), ...);
   }
   void AssignLowerCased(std::string_view text) noexcept {
     Assign(text);
     lowerCase_ = true;
   }
 
-  std::size_t size() const noexcept {
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < count_; ++i) total += pieces_[i].size();
-    return total;
-  }
-  bool empty() const noexcept { return size() == 0; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
 
   // Writes the text at `out` (size() bytes); returns the end.
   char* CopyTo(char* out) const noexcept {
@@ -57,27 +91,15 @@ public:
   }
 
 private:
-  // Pieces are short (a brace, a field of a line): up to sixteen bytes are
-  // copied with two word moves that may overlap, rather than a library call.
   static char* CopyPiece(char* out, std::string_view piece) noexcept {
-    const std::size_t n = piece.size();
-    if (n >= 8 && n <= 16) {
-      char head[8], tail[8];
-      std::memcpy(head, piece.data(), 8);
-      std::memcpy(tail, piece.data() + n - 8, 8);
-      std::memcpy(out, head, 8);
-      std::memcpy(out + n - 8, tail, 8);
-    } else if (n < 8) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = piece[i];
-    } else {
-      std::memcpy(out, piece.data(), n);
-    }
-    return out + n;
+    CopyShortText(out, piece.data(), piece.size());
+    return out + piece.size();
   }
 
   // Only the first count_ pieces are ever read, so the rest stay unset.
   std::array<std::string_view, kMaxPieces> pieces_;
   std::size_t count_ = 0;
+  std::size_t size_ = 0;  // of the pieces together, kept as they are assigned
   bool lowerCase_ = false;
 };
 
@@ -113,8 +135,7 @@ std::size_t SplitRecordFields(char separator, std::string_view line, std::array<
   const char* const end = at + line.size();
   std::size_t count = 0;
   for (;;) {
-    const void* found = at == end ? nullptr : std::memchr(at, separator, static_cast<std::size_t>(end - at));
-    const char* const cut = found ? static_cast<const char*>(found) : end;
+    const char* const cut = FindByte(at, end, separator);
     const char* first = at;
     const char* last = cut;
     while (first != last && blank(*first)) ++first;

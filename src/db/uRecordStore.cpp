@@ -1,7 +1,6 @@
 #include "db/uRecordStore.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "util/uStoredText.h"
@@ -20,18 +19,6 @@ static_assert(std::uint64_t{kMaxZipEntrySize} * 3 < std::numeric_limits<std::uin
 }  // namespace
 
 TRecordStore::TRecordStore(TTextBuffer text) : text_(std::move(text)) {}
-
-std::size_t TRecordStore::Find(char c, std::size_t from) const {
-  if (from >= text_.size) return text_.size;  // also keeps memchr off an empty text's null buffer
-  const void* found = std::memchr(text_.data() + from, c, text_.size - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size;
-}
-
-std::size_t TRecordStore::NextLineEnd(std::size_t from) {
-  if (nextCR_ < from) nextCR_ = Find('\r', from);
-  if (nextLF_ < from) nextLF_ = Find('\n', from);
-  return std::min(nextCR_, nextLF_);
-}
 
 char* TRecordStore::OverflowRoom(std::size_t size) {
   if (size > overflowLeft_) {
@@ -58,7 +45,7 @@ void TRecordStore::Add(const TRecordDraft& draft, std::string_view line, std::si
 
   // The line is text_'s own: the caller got it from ForEachLine.
   char* const place = total <= room ? text_.data() + (line.data() - text_.data()) : OverflowRoom(total);
-  if (total != 0) std::memcpy(place, gather_.data(), total);
+  CopyShortText(place, gather_.data(), total);
   records_.emplace_back(place, static_cast<std::uint32_t>(keyLength), static_cast<std::uint32_t>(descriptionLength),
                         static_cast<std::uint32_t>(entryNameLength), draft.Verdict);
 }
@@ -73,11 +60,14 @@ std::unique_ptr<TRecordStore> BuildRecordStore(TTextBuffer text, std::size_t mos
   std::string message;
   std::string decoded;
   TRecordDraft draft;
+  // Keys and texts become UTF-8 here, so lookups compare them with the names
+  // the system gives in UTF-8 too. Merging copies lines as stored. A text
+  // that is the same in UTF-8 (the usual all-ASCII one) is checked once, not
+  // line by line.
+  const bool asStored = StoredTextIsUtf8(store->Text());
   store->ForEachLine([&](std::string_view line, std::size_t room) {
     message.clear();
-    // Keys and texts become UTF-8 here, so lookups compare them with the
-    // names the system gives in UTF-8 too. Merging copies lines as stored.
-    if (parse(lineNumber, StoredTextToUtf8(line, decoded), draft, message)) {
+    if (parse(lineNumber, asStored ? line : StoredTextToUtf8(line, decoded), draft, message)) {
       store->Add(draft, line, room);
     } else if (!message.empty()) {
       showMessage(message);

@@ -19,6 +19,7 @@
 
 #include "db/uRecordDraft.h"
 #include "db/uVirusItem.h"
+#include "util/uByteScan.h"
 
 // A text in a buffer allocated once at its final size and never zero-filled
 // first: inflating writes each byte once, and room a lying size declares but
@@ -54,12 +55,11 @@ public:
   void FinishAdding();
 
   std::span<const TVirusItem> Records() const noexcept { return records_; }
+  // The record text, as far as ForEachLine has not written records over it.
+  std::string_view Text() const noexcept { return text_.view(); }
 
 private:
   char* OverflowRoom(std::size_t size);
-  // The first CR or LF at or after `from`, or the size of the text.
-  std::size_t NextLineEnd(std::size_t from);
-  std::size_t Find(char c, std::size_t from) const;
 
   TTextBuffer text_;
   std::vector<TVirusItem> records_;
@@ -70,11 +70,6 @@ private:
   // A record's texts are put together here first: they may view the very line
   // they are written over.
   std::string gather_;
-  // Where the next CR and the next LF are (the size of the text when there is
-  // none): each is searched for again only once a line start has passed it, so
-  // a text without CRs is not searched to its end for every line.
-  std::size_t nextCR_ = 0;
-  std::size_t nextLF_ = 0;
 };
 
 // The records of a record text: each line, as UTF-8, through the parser, in
@@ -88,10 +83,9 @@ void TRecordStore::ForEachLine(Visit&& visit) {
   const std::size_t size = text_.size;
   const char* const text = text_.data();
   std::size_t start = 0;
-  nextCR_ = Find('\r', start);
-  nextLF_ = Find('\n', start);
   while (start < size) {
-    const std::size_t end = NextLineEnd(start);
+    // Each byte is looked at once: the search for a line's end starts at the line.
+    const std::size_t end = static_cast<std::size_t>(FindEitherByte(text + start, text + size, '\r', '\n') - text);
     std::size_t next = size;
     std::size_t room = end - start;
     if (end < size) {

@@ -8,8 +8,18 @@ TStoredTextCodec& Codec() {
 }
 
 bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Blocks of 64 bytes ORed together without a branch per byte, which the
+  // compiler turns into vector code: a whole record text is checked at once.
+  constexpr std::size_t kBlock = 64;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t left = text.size();
+  for (; left >= kBlock; p += kBlock, left -= kBlock) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) any = static_cast<unsigned char>(any | p[i]);
+    if (any >= 0x80) return false;
+  }
+  for (; left != 0; ++p, --left) {
+    if (*p >= 0x80) return false;
   }
   return true;
 }
@@ -26,6 +36,8 @@ std::string StoredTextToUtf8(std::string_view stored) {
   if (!Codec().ToUtf8 || IsAscii(stored)) return std::string(stored);
   return Codec().ToUtf8(stored);
 }
+
+bool StoredTextIsUtf8(std::string_view stored) { return !Codec().ToUtf8 || IsAscii(stored); }
 
 std::string_view StoredTextToUtf8(std::string_view stored, std::string& buffer) {
   if (!Codec().ToUtf8 || IsAscii(stored)) return stored;

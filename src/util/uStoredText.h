@@ -19,6 +19,9 @@ struct TStoredTextCodec {
 TStoredTextCodec SetStoredTextCodec(TStoredTextCodec codec);
 
 std::string StoredTextToUtf8(std::string_view stored);
+// Whether StoredTextToUtf8 gives the stored bytes unchanged (no codec, or plain
+// ASCII): a caller converting the lines of a text checks the whole text once.
+bool StoredTextIsUtf8(std::string_view stored);
 // The same, without a copy when nothing changes: the stored text itself, or the
 // converted text held in `buffer`.
 std::string_view StoredTextToUtf8(std::string_view stored, std::string& buffer);

@@ -4,11 +4,16 @@
 #include "util/uUtf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -41,8 +46,9 @@ std::string TextOfPath(const std::filesystem::path& path) {
 }
 
 TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxBytes) {
-  TReadFileResult result;
   return FileSystemCall([&] {
+    // The lambda's own, so returning it moves the bytes rather than copying them.
+    TReadFileResult result;
     const std::filesystem::path path = PathOfText(fileName);
     // The runtime opens files shared with other readers and writers on Windows.
     std::filebuf file;
@@ -61,6 +67,17 @@ TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxByt
       result.error = TFileError::ReadFailed;
       return result;
     }
+    // Read straight into a buffer of the file's size: no copy through a chunk
+    // and no growing (a database load holds this buffer while it inflates). A
+    // read that stops short of that size is an I/O error (or a file cut
+    // meanwhile); one that grew meanwhile is read on below, up to the cap.
+    result.data.resize(static_cast<std::size_t>(size));
+    if (size != 0 && file.sgetn(result.data.data(), static_cast<std::streamsize>(size)) !=
+                         static_cast<std::streamsize>(size)) {
+      result.error = TFileError::ReadFailed;
+      result.data.clear();
+      return result;
+    }
     char chunk[64 * 1024];
     for (;;) {
       const std::streamsize got = file.sgetn(chunk, sizeof chunk);
@@ -71,12 +88,6 @@ TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxByt
         return result;
       }
       result.data.append(chunk, static_cast<std::size_t>(got));
-    }
-    // The stream cannot tell an I/O error from the end: a read that stops short
-    // of the size the file had when opened is one.
-    if (result.data.size() < size) {
-      result.error = TFileError::ReadFailed;
-      result.data.clear();
     }
     return result;
   }, TReadFileResult{TFileError::OpenFailed, {}});
@@ -99,9 +110,25 @@ TFileError WriteStringToFile(const std::string& fileName, std::string_view text)
   }, TFileError::OpenFailed);
 }
 
+void XorInPlace(std::span<char> bytes, std::uint8_t key) {
+  // Eight bytes at a time: the optimiser of the shipping build leaves a loop of
+  // unknown length byte by byte, and a database file is megabytes.
+  constexpr std::uint64_t kSpread = 0x0101010101010101ull;
+  const std::uint64_t keys = kSpread * key;
+  char* p = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= sizeof keys; p += sizeof keys, left -= sizeof keys) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word ^= keys;
+    std::memcpy(p, &word, sizeof word);
+  }
+  for (; left != 0; ++p, --left) *p = static_cast<char>(static_cast<unsigned char>(*p) ^ key);
+}
+
 std::string XorString(std::string_view text, std::uint8_t key) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+  XorInPlace(out, key);
   return out;
 }
 
@@ -127,6 +154,43 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+std::size_t CountLines(std::string_view text) {
+  // A line ends at every LF and at every CR not followed by an LF; a last line
+  // without an end counts too.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  if (size == 0) return 0;
+  std::size_t ends = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each beside the byte after it (so a block needs
+  // one byte of text past its end), counted per byte lane for at most 255
+  // blocks before the lanes are summed.
+  constexpr std::size_t kBlock = 16;
+  constexpr int kMostBlocksPerLane = 255;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (size - at > kBlock) {
+    __m128i lanes = zero;
+    for (int block = 0; block < kMostBlocksPerLane && size - at > kBlock; ++block, at += kBlock) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+      const __m128i loneCR = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), loneCR));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);  // two sums of eight lanes, each below 2^16
+    ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+            static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (p[at] == '\n' || (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n'))) ++ends;
+  }
+  if (p[size - 1] != '\n' && p[size - 1] != '\r') ++ends;
+  return ends;
 }
 
 TFieldViews SplitFieldViews(char separator, std::string_view text) {

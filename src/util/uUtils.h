@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ TFileError WriteStringToFile(const std::string& fileName, std::string_view text)
 
 // The text with every byte XOR the key.
 std::string XorString(std::string_view text, std::uint8_t key);
+// The same, over the bytes where they are.
+void XorInPlace(std::span<char> bytes, std::uint8_t key);
 
 // Cuts the text at every separator, trims each piece of characters with codes
 // 0 to 32 at both ends and keeps only the non-empty pieces, so empty fields vanish.
@@ -55,6 +58,8 @@ std::string_view TrimControlAndBlank(std::string_view text);
 // Lines of a text: CR, LF or CR LF end a line; a final line without terminator is
 // kept, a trailing terminator adds no empty line; empty lines inside are kept.
 std::vector<std::string> SplitLines(std::string_view text);
+// The number of lines SplitLines gives, counted without making them.
+std::size_t CountLines(std::string_view text);
 
 // The fields SplitString would give, as views into the text: the first
 // kMaxFieldViews of them, and how many there are in all. No allocation, for

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "util/uByteReader.h"
@@ -156,17 +155,6 @@ std::string_view ZipErrorText(TZipError error) {
     case TZipError::DeflateFailed: return "compression failed";
   }
   return "unknown error";
-}
-
-std::uint32_t ZipCrc32(std::string_view data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // crc32 takes uInt lengths: feed large inputs in pieces.
-  while (!data.empty()) {
-    const std::size_t piece = std::min<std::size_t>(data.size(), std::numeric_limits<uInt>::max());
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(piece));
-    data.remove_prefix(piece);
-  }
-  return static_cast<std::uint32_t>(crc);
 }
 
 TZipDirectory ReadZipDirectory(std::span<const std::uint8_t> archive) {

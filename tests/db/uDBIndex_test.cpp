@@ -53,16 +53,19 @@ protected:
 TEST_F(IndexAgainstWalk, FindItem) {
   for (int d = 0; d < kDatabases; ++d) {
     // Helper-object lines give keys of every length up to 38 and "{}"; ActiveX
-    // lines add empty keys.
+    // lines add empty keys. Every other database uses bytes above 0x7F and below
+    // 0x20, which the lookup turns into table positions.
+    const std::string_view alphabet = d % 2 == 0 ? std::string_view("ab{} ") : std::string_view("a\xE9\x01 ", 4);
+    const std::string_view textAlphabet = alphabet.substr(0, alphabet.size() - 1);
     std::vector<std::string> lines, keys;
     const int records = 1 + random_.Below(40);
-    for (int i = 0; i < records; ++i) lines.push_back(random_.Text("XL", 1) + random_.Text("ab{} ", 9));
+    for (int i = 0; i < records; ++i) lines.push_back(random_.Text("XL", 1) + random_.Text(alphabet, 9));
     TBHODB bho;
     Load(bho, lines);
     for (const TVirusItem& item : bho.ItemList()) keys.emplace_back(item.Key());
     for (int q = 0; q < kQueriesPerDatabase; ++q) {
-      std::string text = random_.Text("ab{}", 14);
-      if (q % 3 == 0) text = random_.Text("ab", 3) + random_.Pick(keys) + random_.Text("ab{}", 3);
+      std::string text = random_.Text(textAlphabet, 14);
+      if (q % 3 == 0) text = random_.Text(textAlphabet, 3) + random_.Pick(keys) + random_.Text(textAlphabet, 3);
       ASSERT_EQ(bho.FindItem(text), LinearFindItem(bho.ItemList(), text)) << "database " << d << " text " << text;
     }
   }
@@ -146,6 +149,28 @@ TEST_F(IndexAgainstWalk, SortedKeysBeyondTheFirstEightBytes) {
       const std::string file = std::string("abcdefg").substr(0, random_.Below(8)) + random_.Text(alphabet, 4);
       const std::string name = "s" + std::to_string(random_.Below(4));
       ASSERT_EQ(db.FindService(file, name), LinearFindService(db.ItemList(), file, name)) << d << " " << file;
+    }
+  }
+}
+
+// The occurrence index over record lists no database file gives: keys of one
+// byte (the parsers brace every class id), keys that end the text, keys that
+// are each other's prefixes and suffixes, bytes above 0x7F and below 0x20.
+TEST_F(IndexAgainstWalk, OccurrenceIndexOverAnyKeys) {
+  const std::string_view alphabet("a\xE9\x01", 3);
+  for (int d = 0; d < kDatabases; ++d) {
+    std::vector<std::string> keys;
+    const int records = 1 + random_.Below(30);
+    for (int i = 0; i < records; ++i) keys.push_back(random_.Text(alphabet, 5));
+    std::vector<TVirusItem> list;
+    for (const std::string& key : keys) {
+      list.emplace_back(key.data(), static_cast<std::uint32_t>(key.size()), 0, 0, 'X');
+    }
+    TKeyOccurrenceIndex index;
+    index.Build(list);
+    for (int q = 0; q < kQueriesPerDatabase; ++q) {
+      const std::string text = random_.Text(alphabet, 8);
+      ASSERT_EQ(index.Find(text), LinearFindItem(list, text)) << "database " << d << " text " << text;
     }
   }
 }

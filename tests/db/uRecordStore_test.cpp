@@ -107,6 +107,27 @@ TEST(RecordStore, RandomTextsGiveWhatEachLineGivesAlone) {
   SetStoredTextCodec(previous);
 }
 
+// Lines and fields are found sixteen bytes at a time: texts long enough for
+// several blocks, with ends and separators at every offset of a block. Half
+// the texts are plain ASCII (checked once as a whole), half carry one byte
+// above 0x7F somewhere (each line converted on its own), under a codec that
+// makes such a byte longer.
+TEST(RecordStore, LongTextsGiveWhatEachLineGivesAlone) {
+  const TStoredTextCodec previous = SetStoredTextCodec(GrowingCodec());
+  std::mt19937 random(1612);
+  const std::string_view alphabet("\t\t \r\n\nab{AZ}X0123456789-");
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 300)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    if (round % 2 == 1 && !text.empty()) {
+      text[std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random)] = '\xE9';
+    }
+    ExpectSameRecords(text, kFormats[round % std::size(kFormats)].parse);
+    if (HasFatalFailure()) break;
+  }
+  SetStoredTextCodec(previous);
+}
+
 TEST(RecordStore, FieldsAreSplitAsSplitStringSplitsThem) {
   std::mt19937 random(7);
   const std::string_view alphabet("\t\t a\x01\x7F\xA0\x20", 8);
@@ -118,5 +139,31 @@ TEST(RecordStore, FieldsAreSplitAsSplitStringSplitsThem) {
     const std::vector<std::string> expected = SplitString('\t', line);
     ASSERT_EQ(count, expected.size()) << testing::PrintToString(line);
     for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) ASSERT_EQ(fields[i], expected[i]);
+  }
+}
+
+TEST(RecordStore, LongFieldsAreSplitAsSplitStringSplitsThem) {
+  std::mt19937 random(16);
+  const std::string_view alphabet("\taaaaaaaa bbbbbbb\x01\x7F\xA0");
+  for (int round = 0; round < 3000; ++round) {
+    std::string line(std::uniform_int_distribution<int>(0, 120)(random), ' ');
+    for (char& c : line) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    std::array<std::string_view, 5> fields;
+    const std::size_t count = SplitRecordFields('\t', line, fields);
+    const std::vector<std::string> expected = SplitString('\t', line);
+    ASSERT_EQ(count, expected.size()) << testing::PrintToString(line);
+    for (std::size_t i = 0; i < std::min(count, fields.size()); ++i) ASSERT_EQ(fields[i], expected[i]);
+  }
+}
+
+// Every size up to past the widest fixed move, each byte in its place and not
+// one written before or after (texts are composed next to each other).
+TEST(RecordStore, ShortTextCopiesEveryByteAndNothingElse) {
+  std::string source(150, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('A' + i % 53);
+  for (std::size_t size = 0; size <= 140; ++size) {
+    std::string out(size + 16, '#');
+    CopyShortText(out.data() + 8, source.data() + 3, size);
+    EXPECT_EQ(out, std::string(8, '#') + source.substr(3, size) + std::string(8, '#')) << size;
   }
 }

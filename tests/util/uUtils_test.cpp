@@ -43,6 +43,56 @@ TEST(XorString, FlipsEveryByteAndIsItsOwnInverse) {
   EXPECT_EQ(XorString(scrambled, 0xB3), text);
 }
 
+// Words of eight bytes and the bytes after the last whole word: every length
+// and start alignment, each byte flipped by the key and nothing outside touched.
+TEST(XorInPlace, FlipsExactlyTheBytesGivenAtEveryLengthAndAlignment) {
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+      std::string buffer(offset + size + 8, '\0');
+      for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char>(i * 37);
+      const std::string before = buffer;
+      XorInPlace({buffer.data() + offset, size}, 0xB3);
+      for (std::size_t i = 0; i < buffer.size(); ++i) {
+        const bool inside = i >= offset && i < offset + size;
+        ASSERT_EQ(static_cast<unsigned char>(buffer[i]),
+                  static_cast<unsigned char>(before[i]) ^ (inside ? 0xB3 : 0))
+            << offset << " " << size << " " << i;
+      }
+    }
+  }
+}
+
+// Counted sixteen bytes at a time, each beside the next: every ending at
+// every offset of a block, CR LF pairs split across blocks, and texts long
+// enough for the per-lane counts to be summed more than once.
+TEST(CountLines, CountsWhatSplitLinesGives) {
+  const struct {
+    const char* what;
+    std::string text;
+  } fixed[] = {
+      {"empty", ""},
+      {"one line without an end", "abc"},
+      {"lone CRs", "\r\r\r"},
+      {"CR LF pairs", "a\r\nb\r\n"},
+      {"LF CR", "\n\r"},
+      {"a pair at the 16-byte border", std::string(15, 'x') + "\r\n" + std::string(20, 'y')},
+      {"4080 LFs and more: lanes summed twice", std::string(255 * 16 * 2 + 5, '\n')},
+      {"as many CR LF pairs", [] {
+         std::string t;
+         for (int i = 0; i < 255 * 16 + 3; ++i) t += "\r\n";
+         return t;
+       }()},
+  };
+  for (const auto& c : fixed) EXPECT_EQ(CountLines(c.text), SplitLines(c.text).size()) << c.what;
+  std::mt19937 random(2612);
+  const std::string_view alphabet("\r\nab");
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 600)(random), ' ');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    ASSERT_EQ(CountLines(text), SplitLines(text).size()) << testing::PrintToString(text);
+  }
+}
+
 TEST(MatchesFileMask, WildcardsIgnoringCase) {
   struct Case { std::string_view name, mask; bool expected; };
   const Case cases[] = {
@@ -79,6 +129,21 @@ TEST_F(FileRoutines, WriteTruncatesAndReadReturnsEveryByte) {
   const TReadFileResult empty = ReadFileToString(name);
   EXPECT_TRUE(empty.ok());
   EXPECT_EQ(empty.data, "");
+}
+
+// The file is read into a buffer of its size in one go and then to its end:
+// sizes around the 64 KiB the remainder is read in must come back whole.
+TEST_F(FileRoutines, ReadReturnsFilesOfEverySizeWhole) {
+  for (const std::size_t size : {1u, 4095u, 65535u, 65536u, 65537u, 3u * 65536u + 7u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 251);
+    const std::string name = Path("sized.bin");
+    ASSERT_EQ(WriteStringToFile(name, bytes), TFileError::None);
+    const TReadFileResult read = ReadFileToString(name, size);  // exactly at the cap
+    EXPECT_TRUE(read.ok()) << size;
+    EXPECT_EQ(read.data, bytes) << size;
+    EXPECT_EQ(ReadFileToString(name, size - 1).error, TFileError::ReadFailed) << size;
+  }
 }
 
 TEST_F(FileRoutines, ReadingFailsClearly) {

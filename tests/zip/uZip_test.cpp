@@ -1,6 +1,7 @@
 #include "zip/uZip.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -180,6 +181,55 @@ TEST(Zip, EveryTruncationAndEveryByteFlipIsAnErrorOrTheRightData) {
         EXPECT_EQ(db.data, "line one\r\nline two\r\n") << at;
       }
     }
+  }
+}
+
+TEST(ZipCrc32, KnownValues) {
+  const struct {
+    std::string_view data;
+    std::uint32_t crc;
+  } cases[] = {
+      {"", 0x00000000},
+      {"a", 0xE8B7BE43},
+      {"123456789", 0xCBF43926},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+      // 64 bytes and more take the folding path where the processor has it.
+      {"The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog.", 0x9AE90AA7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZipCrc32(c.data), c.crc) << c.data;
+}
+
+// The folding path and the byte-wise tail must together give zlib's value for
+// every length around the block sizes (16, 64), every start alignment and
+// contents that stress the carries (all zeros, all ones, random), and for
+// every single-bit change of a block.
+TEST(ZipCrc32, EqualsZlibForEveryLengthAlignmentAndContent) {
+  const auto zlibCrc = [](std::string_view data) {
+    return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  };
+  std::mt19937 random(7);
+  std::string randomBytes(70000, '\0');
+  for (char& c : randomBytes) c = static_cast<char>(random());
+  const std::string contents[] = {std::string(70000, '\0'), std::string(70000, '\xFF'), randomBytes};
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (const std::size_t n : {1023u, 1024u, 1025u, 4096u + 15u, 65536u + 63u, 69984u}) lengths.push_back(n);
+  for (const std::string& content : contents) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      for (const std::size_t n : lengths) {
+        const std::string_view data(content.data() + offset, n);
+        ASSERT_EQ(ZipCrc32(data), zlibCrc(data)) << "offset " << offset << " length " << n;
+      }
+    }
+  }
+  std::string block = randomBytes.substr(0, 200);
+  const std::uint32_t unchanged = ZipCrc32(block);
+  for (std::size_t bit = 0; bit < block.size() * 8; ++bit) {
+    block[bit / 8] = static_cast<char>(block[bit / 8] ^ (1 << (bit % 8)));
+    const std::uint32_t changed = ZipCrc32(block);
+    EXPECT_NE(changed, unchanged) << bit;
+    EXPECT_EQ(changed, zlibCrc(block)) << bit;
+    block[bit / 8] = static_cast<char>(block[bit / 8] ^ (1 << (bit % 8)));
   }
 }
 

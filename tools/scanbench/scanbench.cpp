@@ -24,7 +24,6 @@
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
-#include "inventory/win32/uSystemFileFacts.h"
 #include "scan/win32/uScanFactory.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
@@ -209,30 +208,42 @@ int main(int argc, char** argv) {
   PrintBenchRatio("scan/bare walk", scans, walks);
 
   // Where the time goes: each collector alone, as in a run (the class
-  // collectors sharing one file cache, the ActiveX collector leaving server
-  // version strings to the verdicts), beside its part of the walk, medians
-  // over a few runs.
-  std::vector<double> parts[4], walkParts[4];
-  TCollector* const collectors[] = {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(), &StartupCollection()};
-  TSystemFileFacts system;
-  TFileFactsCache files(system);
-  BHOCollection().ShareFileFacts(&files);
-  ActiveXCollector().ShareFileFacts(&files);
+  // collectors sharing the run's file cache, the ActiveX collector leaving
+  // server version strings to the verdicts), beside its part of the walk, and
+  // then the verdict rules over what it collected; medians over a few runs.
+  constexpr int kParts = 4;
+  std::vector<double> parts[kParts], walkParts[kParts], verdicts[kParts];
+  TCollector* const collectors[kParts] = {&BHOCollection(), &ServiceCollection(), &ActiveXCollector(),
+                                          &StartupCollection()};
+  constexpr TScanSection kSectionOf[kParts] = {TScanSection::BHO, TScanSection::Services, TScanSection::ActiveX,
+                                               TScanSection::Startup};
+  IScanRules& rules = factory.Rules();
   for (int run = 0; run < std::min(runs, 7); ++run) {
-    files.Clear();
-    for (int i = 0; i < 4; ++i) {
+    rules.BeginRun();
+    for (int i = 0; i < kParts; ++i) {
       parts[i].push_back(BenchSeconds([&] { collectors[i]->Collect(); }));
       TWalkCounts ignored;
       walkParts[i].push_back(BenchSeconds([&] { kWalkParts[i](*buffers, ignored); }));
     }
+    // In the run's order of sections, after the whole inventory, as a scan does.
+    for (const int i : {1, 0, 2, 3}) {
+      verdicts[i].push_back(BenchSeconds([&] {
+        for (std::int32_t item = 0; item < collectors[i]->Count(); ++item) {
+          rules.ProcessItem(kSectionOf[i], collectors[i]->Items(item), [] {});
+        }
+      }));
+    }
+    rules.EndRun();
   }
-  BHOCollection().ShareFileFacts(nullptr);
-  ActiveXCollector().ShareFileFacts(nullptr);
-  const char* const names[] = {"BHO", "services", "ActiveX", "startup"};
+  const char* const names[kParts] = {"BHO", "services", "ActiveX", "startup"};
   std::printf("alone (medians, collector / its walk):");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kParts; ++i) {
     std::printf(" %s %.3f / %.3f ms%s", names[i], BenchSpreadOf(parts[i]).median * 1e3,
-                BenchSpreadOf(walkParts[i]).median * 1e3, i < 3 ? "," : "\n");
+                BenchSpreadOf(walkParts[i]).median * 1e3, i < kParts - 1 ? "," : "\n");
+  }
+  std::printf("verdicts alone (medians):");
+  for (int i = 0; i < kParts; ++i) {
+    std::printf(" %s %.3f ms%s", names[i], BenchSpreadOf(verdicts[i]).median * 1e3, i < kParts - 1 ? "," : "\n");
   }
   return 0;
 }

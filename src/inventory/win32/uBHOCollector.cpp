@@ -12,10 +12,9 @@ constexpr char kBHOListKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\
 // NoExplorer = 1 in a registration keeps the object out of the shell; any
 // other number, or none, means the shell loads it too. So does a NoExplorer
 // that cannot be read as a number: the shell's own reading is not known.
-bool LoadedByExplorer(HKEY registration, const std::string& id, TCollector& collector, TUnitInfo& item) {
-  if (registration == nullptr || !RegValueExists(registration, "NoExplorer")) return true;
-  const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id);
-  return ReadIntegerOrSkip(registration, "NoExplorer", place, collector, item).value_or(0) != 1;
+bool LoadedByExplorer(HKEY registration, const std::string& place, TCollector& collector, TUnitInfo& item) {
+  if (registration == nullptr) return true;
+  return ReadIntegerIfPresentOrSkip(registration, "NoExplorer", place, collector, item).value_or(0) != 1;
 }
 
 // True when the class key opened.
@@ -30,7 +29,7 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts
   {
     const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id);
     TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item).Key;
-    item.LoadedByExplorer = LoadedByExplorer(registration.get(), id, collector, item);
+    item.LoadedByExplorer = LoadedByExplorer(registration.get(), place, collector, item);
   }
   const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, &serverFiles, collector, item);
   // A registration whose own key could not be read still names its class id.

@@ -24,15 +24,17 @@ bool TStartupCollection::ReadRunKey(TRegRoot root, const std::string& path) {
   const TRegKey key = OpenKeyOrSkip(root, path, *this).Key;
   if (!key) return false;
   const std::string place = RegPlaceName(root, path);
-  for (const std::string& name : ValueNamesOrSkip(key.get(), place, *this)) {
+  // Each value's name and text come in one call to the registry.
+  for (TRegTextValue& value : TextValuesOrSkip(key.get(), place, *this)) {
     TUnitInfo& item = Add();
     item.Kind = ukStartup;
-    item.Name = name;
+    item.Name = std::move(value.Name);
     item.RootKey = root;
     item.RegKey = path;
     // A value that is not text keeps its item, without a command line and
     // marked as not read; the walk goes on with the next value.
-    item.FileName = LowerCaseAscii(ReadStringOrSkip(key.get(), name, place, *this, item).value_or(""));
+    if (!value.Error.empty()) NoteUnreadable(*this, item, place, value.Error);
+    item.FileName = LowerCaseAscii(value.Text);
   }
   return true;
 }

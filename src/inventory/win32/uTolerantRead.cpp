@@ -49,9 +49,11 @@ std::optional<std::string> ReadStringOrSkip(HKEY key, const std::string& name, c
   return ReadOrSkip<std::string>([&] { return ReadRegString(key, name); }, place, collector, item);
 }
 
-std::optional<std::uint32_t> ReadIntegerOrSkip(HKEY key, const std::string& name, const std::string& place,
-                                               TCollector& collector, TUnitInfo& item) {
-  return ReadOrSkip<std::uint32_t>([&] { return ReadRegInteger(key, name); }, place, collector, item);
+std::optional<std::uint32_t> ReadIntegerIfPresentOrSkip(HKEY key, const std::string& name, const std::string& place,
+                                                        TCollector& collector, TUnitInfo& item) {
+  return ReadOrSkip<std::optional<std::uint32_t>>([&] { return ReadRegIntegerIfPresent(key, name); }, place,
+                                                  collector, item)
+      .value_or(std::nullopt);
 }
 
 void NoteSkipped(TCollector& collector, const std::string& place, const std::string& message) {
@@ -105,4 +107,10 @@ std::vector<std::string> ValueNamesOrSkip(HKEY key, const std::string& place, TC
 
 std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
   return NamesOrSkip(ListRegSubKeyNames(key), place, collector);
+}
+
+std::vector<TRegTextValue> TextValuesOrSkip(HKEY key, const std::string& place, TCollector& collector) {
+  TRegTextValues list = ListRegTextValues(key);
+  for (const std::string& failure : list.Failures) NoteSkipped(collector, place, failure);
+  return std::move(list.Values);
 }

@@ -12,6 +12,7 @@
 
 #include "inventory/uCollector.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uRegistry.h"
 
 // "HKEY_LOCAL_MACHINE\Software\..." for a root and a key path as stored (a
 // leading backslash is dropped): how a skipped place is named to the user.
@@ -57,10 +58,18 @@ TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::
 std::vector<std::string> ValueNamesOrSkip(HKEY key, const std::string& place, TCollector& collector);
 std::vector<std::string> SubKeyNamesOrSkip(HKEY key, const std::string& place, TCollector& collector);
 
-// ReadRegString and ReadRegInteger, except that the registry's error (a value
-// of another type, data that cannot be got) is noted as above and the read
-// gives nothing. The caller goes on with the item's other values.
+// Every value of a key with its text (ListRegTextValues: name, type and data
+// in one call per value). A value whose name cannot be had is noted at `place`
+// as ValueNamesOrSkip notes it; a value that could not be read as text comes
+// with its Error, for the caller to note on the item it makes of it
+// (NoteUnreadable).
+std::vector<TRegTextValue> TextValuesOrSkip(HKEY key, const std::string& place, TCollector& collector);
+
+// ReadRegString and ReadRegIntegerIfPresent, except that the registry's error
+// (a value of another type, data that cannot be got) is noted as above and the
+// read gives nothing. The caller goes on with the item's other values. An
+// absent number gives nothing too, and is not noted.
 std::optional<std::string> ReadStringOrSkip(HKEY key, const std::string& name, const std::string& place,
                                             TCollector& collector, TUnitInfo& item);
-std::optional<std::uint32_t> ReadIntegerOrSkip(HKEY key, const std::string& name, const std::string& place,
-                                               TCollector& collector, TUnitInfo& item);
+std::optional<std::uint32_t> ReadIntegerIfPresentOrSkip(HKEY key, const std::string& name, const std::string& place,
+                                                        TCollector& collector, TUnitInfo& item);

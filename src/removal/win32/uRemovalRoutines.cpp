@@ -164,6 +164,12 @@ bool DeleteCLSIDKey(const std::string& classId) {
 
 bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukStartup) return false;
+  // The registry's wide calls end a name at its first zero: such a value
+  // would be saved and deleted as the value its name begins with, another one.
+  if (item.Name.find('\0') != std::string::npos) {
+    outcome = "not removed: its name holds a zero character";
+    return false;
+  }
   if (!Quarantined(context, "Startup", item, outcome, [&item](TQuarantineWriter& writer) {
         return writer.SaveValue(item.RootKey, item.RegKey, item.Name);
       }))

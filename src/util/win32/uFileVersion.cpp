@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -13,18 +14,67 @@ namespace {
 // Version blocks of real files are a few kilobytes; a larger claim is not version information.
 constexpr DWORD kMaxVersionInfoSize = 1u << 20;
 
-std::string QueryString(const std::vector<char>& block, const std::wstring& languagePath, const wchar_t* name) {
+// The version block is read first into a buffer of this size, without asking
+// for its size: the file is then opened and its resources looked up once, not
+// twice (size, then block), which halves the cost of a file with version
+// information. Real blocks are a few kilobytes; a larger one, or a 16-bit one
+// (which the wide queries convert in place and so need the room the size call
+// names), is read again the old way.
+constexpr DWORD kFirstVersionInfoBytes = 16 * 1024;
+
+// A version block as the system hands it over: its own length and the buffer
+// around it. The texts read from it never reach past either.
+struct TVersionBlock {
+  std::vector<char> bytes;
+  std::size_t length = 0;  // of the block itself, at most bytes.size()
+};
+
+std::string QueryString(const TVersionBlock& block, const std::wstring& languagePath, const wchar_t* name) {
   const std::wstring path = languagePath + name;
   wchar_t* value = nullptr;
   UINT length = 0;  // in characters for string values
-  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) {
+  if (!VerQueryValueW(block.bytes.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) {
     return {};
   }
   // The length counts the terminating zero when there is one; never read past the block.
-  const char* end = block.data() + block.size();
-  const std::size_t room = static_cast<std::size_t>(end - reinterpret_cast<const char*>(value)) / sizeof(wchar_t);
+  const char* end = block.bytes.data() + block.length;
+  const char* at = reinterpret_cast<const char*>(value);
+  if (at < block.bytes.data() || at >= end) return {};
+  const std::size_t room = static_cast<std::size_t>(end - at) / sizeof(wchar_t);
   std::wstring_view text(value, std::min<std::size_t>(length, room));
   return WideToUtf8(text.substr(0, text.find(L'\0')));
+}
+
+// The length a 32-bit block gives itself (a WORD, then the value's length,
+// its type and the key "VS_VERSION_INFO" in UTF-16); 0 for anything else.
+std::size_t WideBlockLength(const std::vector<char>& bytes) {
+  static constexpr wchar_t kKey[] = L"VS_VERSION_INFO";
+  constexpr std::size_t kKeyOffset = 3 * sizeof(WORD);
+  if (bytes.size() < kKeyOffset + sizeof kKey) return 0;
+  if (std::memcmp(bytes.data() + kKeyOffset, kKey, sizeof kKey) != 0) return 0;
+  WORD length = 0;
+  std::memcpy(&length, bytes.data(), sizeof length);
+  return length;
+}
+
+// The file's version block, or false when it has none or cannot be read.
+bool ReadVersionBlock(const std::wstring& fileName, TVersionBlock& block) {
+  block.bytes.assign(kFirstVersionInfoBytes, '\0');
+  if (!GetFileVersionInfoW(fileName.c_str(), 0, kFirstVersionInfoBytes, block.bytes.data())) return false;
+  // A block that fits whole is the same as the one asked for at its size.
+  const std::size_t length = WideBlockLength(block.bytes);
+  if (length > 0 && length <= kFirstVersionInfoBytes) {
+    block.length = length;
+    return true;
+  }
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(fileName.c_str(), &ignored);
+  if (size == 0 || size > kMaxVersionInfoSize) return false;
+  block.bytes.assign(size, '\0');
+  if (!GetFileVersionInfoW(fileName.c_str(), 0, size, block.bytes.data())) return false;
+  const std::size_t wide = WideBlockLength(block.bytes);
+  block.length = wide > 0 ? std::min<std::size_t>(wide, size) : size;
+  return true;
 }
 
 }  // namespace
@@ -36,12 +86,8 @@ TFileVersionStrings ReadFileVersionStrings(const std::string& fileName) {
 }
 
 bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& out) {
-  const std::wstring wideName = Utf8ToWide(fileName);
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(wideName.c_str(), &ignored);
-  if (size == 0 || size > kMaxVersionInfoSize) return false;
-  std::vector<char> block(size);
-  if (!GetFileVersionInfoW(wideName.c_str(), 0, size, block.data())) return false;
+  TVersionBlock block;
+  if (!ReadVersionBlock(Utf8ToWide(fileName), block)) return false;
 
   struct TLangCodePage {
     WORD language;
@@ -49,7 +95,7 @@ bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& ou
   };
   TLangCodePage* translations = nullptr;
   UINT bytes = 0;
-  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+  if (!VerQueryValueW(block.bytes.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
                       &bytes) ||
       !translations || bytes < sizeof(TLangCodePage)) {
     return false;

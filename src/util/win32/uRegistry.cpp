@@ -26,21 +26,47 @@ std::string PositionText(DWORD first, DWORD last) {
 
 }  // namespace
 
-// A failing entry is left out and the walk goes on; a run of entries failing
-// with the same result is one message.
+namespace {
+
+// The failures of one walk over a key's entries: a run of consecutive entries
+// failing with the same result is one message, so a key of a thousand
+// unreadable entries is not a thousand lines.
+class TEntryFailures {
+public:
+  TEntryFailures(DWORD count, const char* noun, std::vector<std::string>& messages)
+      : count_(count), noun_(noun), messages_(messages) {}
+  // The entry at index failed with result.
+  void Fail(DWORD index, LONG result) {
+    if (failure_ != ERROR_SUCCESS && result != failure_) Close();
+    if (failure_ == ERROR_SUCCESS) from_ = index;
+    failure_ = result;
+    to_ = index;
+  }
+  // An entry was read: a run of failures before it ends.
+  void Close() {
+    if (failure_ == ERROR_SUCCESS) return;
+    messages_.push_back("Failed to list " + std::string(noun_) + (from_ == to_ ? " " : "s ") +
+                        PositionText(from_, to_) + " of " + std::to_string(count_) + ": " +
+                        SystemErrorText(static_cast<DWORD>(failure_)));
+    failure_ = ERROR_SUCCESS;
+  }
+
+private:
+  DWORD count_;
+  const char* noun_;
+  std::vector<std::string>& messages_;
+  DWORD from_ = 0, to_ = 0;
+  LONG failure_ = ERROR_SUCCESS;
+};
+
+}  // namespace
+
+// A failing entry is left out and the walk goes on.
 TRegNames ListRegNames(DWORD count, const char* noun,
                        const std::function<LONG(DWORD index, wchar_t* name, DWORD* length)>& enumerate) {
   TRegNames list;
   std::wstring buffer(kNameStartChars, L'\0');
-  DWORD failedFrom = 0, failedTo = 0;
-  LONG failure = ERROR_SUCCESS;
-  auto closeFailure = [&] {
-    if (failure == ERROR_SUCCESS) return;
-    list.Failures.push_back("Failed to list " + std::string(noun) + (failedFrom == failedTo ? " " : "s ") +
-                            PositionText(failedFrom, failedTo) + " of " + std::to_string(count) + ": " +
-                            SystemErrorText(static_cast<DWORD>(failure)));
-    failure = ERROR_SUCCESS;
-  };
+  TEntryFailures failures(count, noun, list.Failures);
   for (DWORD index = 0; index < count; ++index) {
     DWORD length = static_cast<DWORD>(buffer.size());
     LONG result = enumerate(index, buffer.data(), &length);
@@ -51,28 +77,39 @@ TRegNames ListRegNames(DWORD count, const char* noun,
     }
     if (result == ERROR_NO_MORE_ITEMS) break;  // entries deleted since the count was taken
     if (result == ERROR_SUCCESS) {
-      closeFailure();
+      failures.Close();
       list.Names.push_back(WideToUtf8(std::wstring_view(buffer.data(), std::min<std::size_t>(length, buffer.size()))));
       continue;
     }
-    if (failure != ERROR_SUCCESS && result != failure) closeFailure();
-    if (failure == ERROR_SUCCESS) failedFrom = index;
-    failure = result;
-    failedTo = index;
+    failures.Fail(index, result);
   }
-  closeFailure();
+  failures.Close();
   return list;
 }
 
 namespace {
 
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
 // The wide text of a value's data: up to its first zero character, an odd
 // trailing byte ignored.
-std::string TextOfData(const std::vector<wchar_t>& data, DWORD bytes) {
-  std::size_t chars = std::min<std::size_t>(bytes / sizeof(wchar_t), data.size());
-  const std::wstring_view text(data.data(), chars);
+std::string TextOfData(const wchar_t* data, std::size_t bytes) {
+  const std::wstring_view text(data, bytes / sizeof(wchar_t));
   return WideToUtf8(text.substr(0, text.find(L'\0')));
 }
+
+// The text of a value read whole, or the error ReadRegString raises for it.
+std::string StringOfData(const std::string& name, DWORD type, const wchar_t* data, std::size_t bytes) {
+  if (!IsTextType(type)) throw ENbError(FormatError(kInvalidDataType, name));
+  return TextOfData(data, bytes);
+}
+
+// Value data is first asked for into a buffer of this size, so an ordinary
+// value (a path, a command line, a display name) comes in one call to the
+// registry rather than two (size, then data): under Wine every call is a round
+// trip to the registry server, and a scan reads thousands of values. Only
+// larger data is asked for again, into a buffer of its size.
+constexpr DWORD kFirstDataBytes = 2048;
 
 }  // namespace
 
@@ -106,19 +143,23 @@ TRegKey OpenRegSubKey(HKEY parent, std::string_view subKey, REGSAM access) {
 
 std::string ReadRegString(HKEY key, const std::string& name) {
   const std::wstring wideName = Utf8ToWide(name);
-  DWORD type = 0, size = 0;
-  LONG result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size);
+  wchar_t first[kFirstDataBytes / sizeof(wchar_t)];
+  DWORD type = 0, bytes = sizeof first;
+  LONG result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(first), &bytes);
   if (result == ERROR_FILE_NOT_FOUND) return {};
+  if (result == ERROR_SUCCESS) return StringOfData(name, type, first, bytes);
+  if (result != ERROR_MORE_DATA) throw ENbError(FormatError(kFailedToGetData, name));
+  // Larger data: its type and size asked alone, and data above the cap
+  // refused before any buffer is made for it.
+  result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &bytes);
   if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
-  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ENbError(FormatError(kInvalidDataType, name));
-  if (size == 0) return {};
-  if (size > kMaxRegDataBytes) throw ENbError(FormatError(kFailedToGetData, name));
-  std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
-  DWORD bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (!IsTextType(type)) throw ENbError(FormatError(kInvalidDataType, name));
+  if (bytes > kMaxRegDataBytes) throw ENbError(FormatError(kFailedToGetData, name));
+  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
   result = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
   if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
-  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ENbError(FormatError(kInvalidDataType, name));
-  return TextOfData(data, bytes);
+  return StringOfData(name, type, data.data(), std::min<std::size_t>(bytes, data.size() * sizeof(wchar_t)));
 }
 
 TRegNames ListRegValueNames(HKEY key) {
@@ -129,6 +170,79 @@ TRegNames ListRegValueNames(HKEY key) {
   return ListRegNames(count, "value", [key](DWORD index, wchar_t* name, DWORD* length) {
     return RegEnumValueW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
   });
+}
+
+namespace {
+
+// How often a value is asked for again when its data or name did not fit
+// (the buffers grow each time to what the registry says the data needs): a
+// value rewritten larger between two calls may need a second growth; one that
+// keeps growing is noted as data that could not be got.
+constexpr int kValueReadAttempts = 3;
+
+// One value of a walk over a key's values: its name, type and data in one
+// call where they fit the walk's buffers, which grow for a longer name (up to
+// kNameMaxChars) and for larger data (up to kMaxRegDataBytes). Data above the
+// cap is not read: then only the name and the type are asked for. Returns the
+// registry's result for the name: ERROR_SUCCESS when `value` is filled.
+LONG ReadEnumeratedValue(HKEY key, DWORD index, std::wstring& name, std::vector<wchar_t>& data,
+                         TRegTextValue& value) {
+  for (int attempt = 0; attempt < kValueReadAttempts; ++attempt) {
+    const std::size_t room = data.size() * sizeof(wchar_t);
+    DWORD nameLength = static_cast<DWORD>(name.size()), type = 0, bytes = static_cast<DWORD>(room);
+    const LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(data.data()), &bytes);
+    if (result == ERROR_SUCCESS) {
+      value.Name = WideToUtf8(std::wstring_view(name.data(), std::min<std::size_t>(nameLength, name.size())));
+      if (IsTextType(type)) {
+        value.Text = TextOfData(data.data(), std::min<std::size_t>(bytes, room));
+      } else {
+        value.Error = FormatError(kInvalidDataType, value.Name);
+      }
+      return ERROR_SUCCESS;
+    }
+    if (result != ERROR_MORE_DATA) return result;
+    // The registry does not say whether the name or the data did not fit.
+    if (name.size() < kNameMaxChars) name.resize(kNameMaxChars);
+    if (bytes > room) {
+      if (bytes > kMaxRegDataBytes) break;
+      data.resize(bytes / sizeof(wchar_t) + 1);
+    }
+  }
+  // Data that is not read: the name and the type alone say what the value is.
+  DWORD nameLength = static_cast<DWORD>(name.size()), type = 0;
+  const LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, nullptr, nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  value.Name = WideToUtf8(std::wstring_view(name.data(), std::min<std::size_t>(nameLength, name.size())));
+  value.Error = FormatError(IsTextType(type) ? kFailedToGetData : kInvalidDataType, value.Name);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+TRegTextValues ListRegTextValues(HKEY key) {
+  DWORD count = 0;
+  const LONG result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+                                       nullptr, nullptr, nullptr);
+  if (result != ERROR_SUCCESS) return {{}, {"Failed to list the values: " + SystemErrorText(static_cast<DWORD>(result))}};
+  TRegTextValues list;
+  list.Values.reserve(count);
+  std::wstring name(kNameStartChars, L'\0');
+  std::vector<wchar_t> data(kFirstDataBytes / sizeof(wchar_t));
+  TEntryFailures failures(count, "value", list.Failures);
+  for (DWORD index = 0; index < count; ++index) {
+    TRegTextValue value;
+    const LONG read = ReadEnumeratedValue(key, index, name, data, value);
+    if (read == ERROR_NO_MORE_ITEMS) break;  // values deleted since the count was taken
+    if (read != ERROR_SUCCESS) {
+      failures.Fail(index, read);
+      continue;
+    }
+    failures.Close();
+    list.Values.push_back(std::move(value));
+  }
+  failures.Close();
+  return list;
 }
 
 TRegNames ListRegSubKeyNames(HKEY key) {
@@ -149,14 +263,20 @@ bool RegValueExists(HKEY key, const std::string& name) {
   return RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
+std::optional<std::uint32_t> ReadRegIntegerIfPresent(HKEY key, const std::string& name) {
   DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-      ERROR_SUCCESS) {
-    throw ENbError(FormatError(kFailedToGetData, name));
-  }
+  const LONG result =
+      RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (result != ERROR_SUCCESS) throw ENbError(FormatError(kFailedToGetData, name));
   if (type != REG_DWORD) throw ENbError(FormatError(kInvalidDataType, name));
   return value;
+}
+
+std::uint32_t ReadRegInteger(HKEY key, const std::string& name) {
+  const std::optional<std::uint32_t> value = ReadRegIntegerIfPresent(key, name);
+  if (!value) throw ENbError(FormatError(kFailedToGetData, name));
+  return *value;
 }
 
 TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {
@@ -207,6 +327,9 @@ std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name) {
 }
 
 bool DeleteRegValue(HKEY key, const std::string& name) {
+  // The wide calls end a name at its first zero: such a name would delete the
+  // value it begins with, another one.
+  if (name.find('\0') != std::string::npos) return false;
   const LONG result = RegDeleteValueW(key, Utf8ToWide(name).c_str());
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }

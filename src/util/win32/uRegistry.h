@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,26 @@ TRegNames ListRegSubKeyNames(HKEY key);
 TRegNames ListRegNames(DWORD count, const char* noun,
                        const std::function<LONG(DWORD index, wchar_t* name, DWORD* length)>& enumerate);
 
+// Every value of a key with its text, in the registry's enumeration order, as
+// a reader of the inspected system walks it: each value's name, type and data
+// come in one call to the registry. A value that is not REG_SZ or
+// REG_EXPAND_SZ, or whose data cannot be got or holds more than
+// kMaxRegDataBytes (refused before any buffer is made for it), is listed with
+// Error set to the message ReadRegString raises for it ("Invalid data type for
+// '%s'", "Failed to get data for '%s'") and an empty Text. Text is taken up to
+// its first zero. A value whose name cannot be had is left out and named in
+// Failures as ListRegValueNames names it; the walk goes on.
+struct TRegTextValue {
+  std::string Name;
+  std::string Text;
+  std::string Error;
+};
+struct TRegTextValues {
+  std::vector<TRegTextValue> Values;
+  std::vector<std::string> Failures;
+};
+TRegTextValues ListRegTextValues(HKEY key);
+
 // Only the names of the lists above, for callers that cannot be misled by a
 // missing entry (a deletion that fails by itself while an entry is left, a
 // timing walk). A reader of the inspected system uses the lists above and
@@ -84,6 +105,9 @@ std::string ReadRegString(HKEY key, const std::string& name);
 // that cannot be read or is missing), data of another type that fits raises
 // "Invalid data type for '%s'".
 std::uint32_t ReadRegInteger(HKEY key, const std::string& name);
+// The same for a value that may be absent: nothing when it is not there (one
+// call to the registry, where asking whether it exists first would be two).
+std::optional<std::uint32_t> ReadRegIntegerIfPresent(HKEY key, const std::string& name);
 
 // Opens a key, creating it and any missing parent first; empty when neither works.
 TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access = kRegFullAccess);
@@ -99,7 +123,9 @@ bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::ui
 std::vector<std::uint8_t> ReadRegBinary(HKEY key, const std::string& name);
 
 // Deletes a value; true when it is absent afterwards (already absent included).
-// The name is taken exactly as listed, whatever letters it holds.
+// The name is taken exactly as listed, whatever letters it holds. A name that
+// holds a zero character (which only the native calls can write) is refused
+// (false): the wide calls would end it there and delete another value.
 bool DeleteRegValue(HKEY key, const std::string& name);
 
 // Deletes the subkey `name` of an open key with its whole subtree, depth-first:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/uCountedValueName.h"
 #include "support/uRegistryLink.h"
 #include "util/uErrors.h"
 #include "util/win32/uRegistry.h"
@@ -93,18 +94,27 @@ TEST(StartupCollection, AValueOfAnotherTypeIsSkippedAndNamed) {
   key.SetDword("Bad", 1);
   RegSetValueExA(key.get(), "Binary", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x01\x02"), 2);
   key.SetString("Multi", "m.exe", REG_MULTI_SZ);
+  // Data above the cap, text or not: no buffer is made for it.
+  const std::wstring huge(kMaxRegDataBytes / sizeof(wchar_t) + 1, L'h');
+  for (const auto& [name, type] : {std::pair{L"Huge", REG_SZ}, std::pair{L"HugeBinary", REG_BINARY}}) {
+    ASSERT_EQ(RegSetValueExW(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(huge.c_str()),
+                             static_cast<DWORD>((huge.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
   key.SetString("Last", "c.exe");
   const std::string path = "\\" + kTestRoot + "\\Typed";
   const std::string place = "HKEY_CURRENT_USER" + path;
 
   TStartupCollection collection;
   ASSERT_TRUE(collection.ReadRunKey(kRegCurrentUser, path));
-  ASSERT_EQ(collection.Count(), 5);
+  ASSERT_EQ(collection.Count(), 7);
   struct Expected { const char* name; const char* fileName; const char* error; };
   const Expected expected[] = {{"First", "a.exe", ""},
                                {"Bad", "", "Invalid data type for 'Bad'"},
                                {"Binary", "", "Invalid data type for 'Binary'"},
                                {"Multi", "", "Invalid data type for 'Multi'"},
+                               {"Huge", "", "Failed to get data for 'Huge'"},
+                               {"HugeBinary", "", "Invalid data type for 'HugeBinary'"},
                                {"Last", "c.exe", ""}};
   std::vector<std::string> skipped;
   for (const TSkippedPlace& p : collection.Skipped()) skipped.push_back(p.Place + ": " + p.Message);
@@ -121,7 +131,7 @@ TEST(StartupCollection, AValueOfAnotherTypeIsSkippedAndNamed) {
     EXPECT_EQ(item->ReadError, bad ? std::string(e.error) + " in " + place : "");
     EXPECT_EQ(std::count(skipped.begin(), skipped.end(), place + ": " + e.error), bad ? 1 : 0);
   }
-  EXPECT_EQ(collection.Skipped().size(), 3u);
+  EXPECT_EQ(collection.Skipped().size(), 5u);
 }
 
 TEST(StartupCollection, CollectReadsTheFourKeysInOrder) {
@@ -213,4 +223,34 @@ TEST(StartupCollection, ARunKeyThatDoesNotOpenIsNoted) {
   ASSERT_EQ(collection.Skipped().size(), 1u);  // the absent key is not a place that could not be read
   EXPECT_EQ(collection.Skipped()[0].Place, "HKEY_CURRENT_USER\\" + kTestRoot + "\\Linked\\Run");
   EXPECT_EQ(collection.Skipped()[0].Message.rfind("Failed to open the key: ", 0), 0u);
+}
+
+// A value whose name holds a zero ("Tool\0hidden"), beside the value its name
+// begins with and beside none: each is an item with its own command line.
+// Asked for by name, such a value would read as the other value, or as
+// missing: an empty command line, which the scan passes over unlisted.
+TEST(StartupCollection, AValueWhoseNameHoldsAZeroKeepsItsOwnCommandLine) {
+  TTestKey key(HKEY_CURRENT_USER, kTestRoot + "\\Hidden");
+  key.SetString("Tool", "c:\\tool.exe");
+  struct Value { std::wstring name; const wchar_t* data; };
+  const Value values[] = {{std::wstring(L"Tool\0hidden", 11), L"c:\\EVIL.exe"},
+                          {std::wstring(L"Alone\0x", 7), L"c:\\alone.exe"}};
+  for (const Value& v : values) {
+    ASSERT_TRUE(SetValueWithCountedName(key.get(), v.name, REG_SZ, v.data,
+                                        static_cast<DWORD>((wcslen(v.data) + 1) * sizeof(wchar_t))));
+  }
+  TStartupCollection collection;
+  ASSERT_TRUE(collection.ReadRunKey(kRegCurrentUser, "\\" + kTestRoot + "\\Hidden"));
+  EXPECT_TRUE(collection.Skipped().empty());
+  std::vector<std::pair<std::string, std::string>> items;
+  for (int i = 0; i < collection.Count(); ++i) {
+    EXPECT_TRUE(collection.Items(i).ReadError.empty());
+    items.emplace_back(collection.Items(i).Name, collection.Items(i).FileName);
+  }
+  std::sort(items.begin(), items.end());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {std::string("Alone\0x", 7), "c:\\alone.exe"},
+      {"Tool", "c:\\tool.exe"},
+      {std::string("Tool\0hidden", 11), "c:\\evil.exe"}};
+  EXPECT_EQ(items, expected);
 }

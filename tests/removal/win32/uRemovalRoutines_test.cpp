@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "removal/uMalwareCollector.h"
+#include "support/uCountedValueName.h"
 #include "support/uTestPaths.h"
 #include "util/uRegRoots.h"
 #include "util/win32/uHandles.h"
@@ -89,6 +90,31 @@ TEST(RemovalRoutines, StartupValueGoesAndItsProcessEnds) {
   item.Kind = ukService;
   EXPECT_FALSE(RemoveStartupItem(item, outcome)) << "another kind";
   DeleteFileW(Utf8ToWide(program).c_str());
+}
+
+// A value whose name holds a zero cannot be named to the registry's wide
+// calls: its removal is refused, and the value its name begins with stays.
+TEST(RemovalRoutines, AStartupValueWhoseNameHoldsAZeroIsNotRemoved) {
+  const std::string runKey = "Software\\NettlebaneTests\\" + Unique("RunZero");
+  ASSERT_TRUE(CreateKey(HKEY_CURRENT_USER, runKey, "Tool"));
+  TRegKey key = OpenRegKey(kRegCurrentUser, runKey);
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(SetValueWithCountedName(key.get(), std::wstring_view(L"Tool\0hidden", 11), REG_SZ, L"c:\\evil.exe",
+                                      sizeof L"c:\\evil.exe"));
+
+  TUnitInfo item;
+  item.Kind = ukStartup;
+  item.Name = std::string("Tool\0hidden", 11);
+  item.FileName = "c:\\evil.exe";
+  item.RootKey = kRegCurrentUser;
+  item.RegKey = "\\" + runKey;
+  std::string outcome;
+  EXPECT_FALSE(RemoveStartupItem(item, outcome));
+  EXPECT_EQ(outcome, "not removed: its name holds a zero character");
+  EXPECT_TRUE(RegValueExists(key.get(), "Tool"));
+  EXPECT_EQ(ListRegTextValues(key.get()).Values.size(), 2u);
+  key.reset();
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(runKey).c_str());
 }
 
 TEST(RemovalRoutines, ClassKeyIsDeletedDepthFirstAndHostileIdsAreRefused) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/uCountedValueName.h"
 #include "support/uRegistryLink.h"
 #include "util/uErrors.h"
 #include "util/win32/uSystemError.h"
@@ -97,6 +98,10 @@ TEST(RegistryWriters, WriteReadAndDeleteValuesOfAKeyTheyCreate) {
   EXPECT_EQ(ReadRegBinary(key.get(), "Bytes"), (std::vector<std::uint8_t>{1, 0, 255}));
   EXPECT_TRUE(ReadRegBinary(key.get(), "Empty").empty());
   EXPECT_TRUE(ReadRegBinary(key.get(), "Missing").empty());
+  EXPECT_EQ(ReadRegIntegerIfPresent(key.get(), "Number"), std::optional<std::uint32_t>(7));
+  EXPECT_EQ(ReadRegIntegerIfPresent(key.get(), "Missing"), std::nullopt);
+  EXPECT_THROW(ReadRegInteger(key.get(), "Missing"), ENbError);
+  EXPECT_THROW(ReadRegIntegerIfPresent(key.get(), "Text"), ENbError);
   EXPECT_THROW(ReadRegBinary(key.get(), "Text"), ENbError);
   EXPECT_THROW(ReadRegBinary(key.get(), "Number"), ENbError);
   EXPECT_TRUE(DeleteRegValue(key.get(), "Text"));
@@ -314,4 +319,111 @@ TEST(ReadRegString, TakesTextToItsFirstZeroAndRefusesHugeData) {
     EXPECT_STREQ(e.what(), "Failed to get data for 'Huge'");
   }
   EXPECT_THROW(ReadRegBinary(key.get(), "HugeBinary"), ENbError);
+}
+
+namespace {
+
+// "name=text" for a value read as text, "name!error" for one that was not.
+std::vector<std::string> Described(const std::vector<TRegTextValue>& values) {
+  std::vector<std::string> lines;
+  for (const TRegTextValue& value : values) {
+    EXPECT_TRUE(value.Error.empty() || value.Text.empty()) << value.Name;
+    lines.push_back(value.Error.empty() ? value.Name + "=" + value.Text : value.Name + "!" + value.Error);
+  }
+  return Sorted(lines);
+}
+
+}  // namespace
+
+// A key's values with their texts in one walk, one call per value where the
+// name and the data fit the walk's buffers: data on both sides of the first
+// buffer and of the cap, names on both sides of theirs, both too long at once,
+// every type. Each value reads as ReadRegString reads it by name, and a value
+// whose name holds a zero (which no call by name reaches) with its own data.
+TEST(ListRegTextValues, ReadsEveryValueAsReadRegStringDoes) {
+  TScratchKey key("TextValues");
+  ASSERT_TRUE(key.get());
+  const std::string data = "Failed to get data for '", type = "Invalid data type for '";
+  const std::size_t capChars = kMaxRegDataBytes / sizeof(wchar_t);
+  struct Case {
+    std::wstring name;
+    DWORD type;
+    std::wstring data;
+    std::size_t bytes;  // how much of data is stored
+    std::string expected;  // "=text" or "!error"
+  };
+  auto text = [](const std::wstring& t) { return (t.size() + 1) * sizeof(wchar_t); };
+  const std::wstring chars1023(1023, L'f'), chars1024(1024, L's'), chars16k(16 * 1024, L'b'), over(capChars + 1, L'o'), longName(16383, L'n'), zeros(L"a.exe\0evil.exe\0", 15);
+  const Case cases[] = {
+      {L"Plain", REG_SZ, L"C:\\Tool\\TOOL.EXE /min", text(L"C:\\Tool\\TOOL.EXE /min"), "=C:\\Tool\\TOOL.EXE /min"},
+      {L"Expand", REG_EXPAND_SZ, L"%SystemRoot%\\a.exe", text(L"%SystemRoot%\\a.exe"), "=%SystemRoot%\\a.exe"},
+      {L"", REG_SZ, L"c:\\default.exe", text(L"c:\\default.exe"), "=c:\\default.exe"},
+      {L"Caf\u00e9", REG_SZ, L"\u4e2d.exe", text(L"\u4e2d.exe"), "=\xE4\xB8\xAD.exe"},
+      {L"Empty", REG_SZ, L"", 0, "="},
+      {L"Zeros", REG_SZ, zeros, zeros.size() * sizeof(wchar_t), "=a.exe"},
+      {L"Unended", REG_SZ, L"abc", 6, "=abc"},
+      {L"OddBytes", REG_EXPAND_SZ, L"abc", 5, "=ab"},
+      {L"Number", REG_DWORD, std::wstring(L"\x0001\x0000", 2), 4, "!" + type + "Number'"},
+      {L"Binary", REG_BINARY, L"\x0201", 2, "!" + type + "Binary'"},
+      {L"Multi", REG_MULTI_SZ, std::wstring(L"m.exe\0\0", 7), 14, "!" + type + "Multi'"},
+      {L"Fits", REG_SZ, chars1023, text(chars1023), "=" + std::string(1023, 'f')},
+      {L"JustOver", REG_SZ, chars1024, text(chars1024), "=" + std::string(1024, 's')},
+      {L"Big", REG_SZ, chars16k, text(chars16k), "=" + std::string(16 * 1024, 'b')},
+      // Stored without a zero after it (the system adds one to text that has one just beyond).
+      {L"AtCap", REG_SZ, over, kMaxRegDataBytes, "=" + std::string(capChars, 'o')},
+      {L"OverCap", REG_SZ, over, text(over), "!" + data + "OverCap'"},
+      {L"OverCapBinary", REG_BINARY, over, text(over), "!" + type + "OverCapBinary'"},
+      {std::wstring(255, L'k'), REG_SZ, L"255.exe", text(L"255.exe"), "=255.exe"},
+      {std::wstring(256, L'l'), REG_SZ, L"256.exe", text(L"256.exe"), "=256.exe"},
+      {longName, REG_SZ, L"long.exe", text(L"long.exe"), "=long.exe"},
+      // Name and data both too long for the first buffers.
+      {std::wstring(5000, L'w'), REG_EXPAND_SZ, chars16k, text(chars16k), "=" + std::string(16 * 1024, 'b')},
+      {std::wstring(6000, L'x'), REG_SZ, over, text(over), "!" + data + std::string(6000, 'x') + "'"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    ASSERT_EQ(RegSetValueExW(key.get(), c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                             static_cast<DWORD>(c.bytes)),
+              ERROR_SUCCESS)
+        << WideToUtf8(c.name).substr(0, 20);
+    expected.push_back(WideToUtf8(c.name) + c.expected);
+  }
+  const std::wstring hidden(L"Tool\0hidden", 11);
+  ASSERT_TRUE(key.SetString(L"Tool", L"c:\\tool.exe"));
+  ASSERT_TRUE(SetValueWithCountedName(key.get(), hidden, REG_SZ, L"c:\\hidden.exe", sizeof L"c:\\hidden.exe"));
+  expected.push_back("Tool=c:\\tool.exe");
+  expected.push_back(std::string("Tool\0hidden", 11) + "=c:\\hidden.exe");
+  // Deleting it by name would delete "Tool": refused.
+  EXPECT_FALSE(DeleteRegValue(key.get(), std::string("Tool\0hidden", 11)));
+  EXPECT_TRUE(RegValueExists(key.get(), "Tool"));
+
+  const TRegTextValues listed = ListRegTextValues(key.get());
+  EXPECT_TRUE(listed.Failures.empty());
+  EXPECT_EQ(Described(listed.Values), Sorted(expected));
+  for (const TRegTextValue& value : listed.Values) {
+    if (value.Name.find('\0') != std::string::npos) continue;  // out of reach by name
+    SCOPED_TRACE(value.Name.substr(0, 20));
+    try {
+      EXPECT_EQ(ReadRegString(key.get(), value.Name), value.Text);
+      EXPECT_EQ(value.Error, "");
+    } catch (const ENbError& e) {
+      EXPECT_EQ(value.Error, e.what());
+    }
+  }
+}
+
+// Values that cannot be listed are named as ListRegValueNames names them.
+TEST(ListRegTextValues, ValuesThatCannotBeListedAreNamed) {
+  TScratchKey key("TextValuesDenied");
+  ASSERT_TRUE(key.SetString(L"one", L"1") && key.SetString(L"two", L"2"));
+  TRegKey handle = OpenRegKey(kRegCurrentUser, key.path(), KEY_ENUMERATE_SUB_KEYS);
+  ASSERT_TRUE(handle);
+  const TRegTextValues denied = ListRegTextValues(handle.get());
+  EXPECT_TRUE(denied.Values.empty());
+  EXPECT_EQ(denied.Failures,
+            std::vector<std::string>{"Failed to list values 1 to 2 of 2: " + SystemErrorText(ERROR_ACCESS_DENIED)});
+  const TRegTextValues closed = ListRegTextValues(nullptr);
+  EXPECT_TRUE(closed.Values.empty());
+  ASSERT_EQ(closed.Failures.size(), 1u);
+  EXPECT_EQ(closed.Failures[0].rfind("Failed to list the values: ", 0), 0u);
 }
