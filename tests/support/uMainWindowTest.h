@@ -6,7 +6,8 @@
 // TMainWindowTest makes the data module and the window in the build's program
 // folder (the sample databases load by bare name from the current directory),
 // with no scan, update or log of its own at start-up; a test changes what it
-// needs after SetUp. TPreparedPrefix adds the entries for as long as it lives.
+// needs after SetUp, a fixture what it needs before (options_). TPreparedPrefix
+// adds the entries for as long as it lives.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -106,22 +107,38 @@ private:
   }
 };
 
+// What a fixture changes in the window CreateMainWindow makes: set in the
+// fixture's constructor, or by a test before it makes the window again.
+struct TMainWindowOptions {
+  // The folder the databases load from by bare name while the window is made;
+  // empty: the current directory, as it is (a folder the test chose, or the
+  // test entry's own folder, where no database lies).
+  std::string databaseDir = BuildPath("src");
+  // Shown and settled at once; off for the tests that change a setting or a
+  // hook the showing reads, and then show it themselves (ShowAndSettle).
+  bool show = true;
+};
+
 class TMainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override { CreateMainWindow(); }
   void TearDown() override { DestroyMainWindow(); }
 
-  // The window shown and settled; the sound and the description window stay
-  // quiet unless a test plugs its own in.
+  // The window, shown and settled unless options_ say otherwise; the sound and
+  // the description window stay quiet unless a test plugs its own in.
   void CreateMainWindow() {
     Application().Initialize();
     dataModule_ = std::make_unique<TDataModuleMain>();
     DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
+    if (options_.databaseDir.empty()) {
+      form_ = std::make_unique<TFormMain>();
+    } else {
+      char previous[MAX_PATH];
+      GetCurrentDirectoryA(MAX_PATH, previous);
+      SetCurrentDirectoryA(options_.databaseDir.c_str());
+      form_ = std::make_unique<TFormMain>();
+      SetCurrentDirectoryA(previous);
+    }
     // Loaded with the window: no scan, update or log file of its own.
     Settings().ScanOnStartup = false;
     Settings().AutoUpdate = false;
@@ -129,6 +146,9 @@ protected:
     RealShowDescription = Page().ShowDescription;
     Page().ShowDescription = [](const TUnitInfo&) { return 0; };
     Page().OnThreatSound = [] {};
+    if (options_.show) ShowAndSettle();
+  }
+  void ShowAndSettle() {
     form_->Show();
     Application().ProcessMessages();
   }
@@ -156,6 +176,7 @@ protected:
     return WaitForScanEnd(timeoutMs);
   }
 
+  TMainWindowOptions options_;
   std::unique_ptr<TDataModuleMain> dataModule_;
   std::unique_ptr<TFormMain> form_;
   // The page's own description window (modal over the main window), for the

@@ -10,6 +10,7 @@
 
 #include "app/win32/dmMain.h"
 #include "db/uStartupDB.h"
+#include "support/uMainWindowTest.h"
 #include "support/uTestPaths.h"
 #include "settings/uSettings.h"
 #include "support/uScanFakes.h"
@@ -25,24 +26,18 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-class FormMainTest : public ::testing::Test {
+// The window made in the test entry's own folder, where no database lies, and
+// not shown yet: a test changes the settings the showing reads first.
+class FormMainTest : public TMainWindowTest {
 protected:
+  FormMainTest() {
+    options_.databaseDir.clear();
+    options_.show = false;
+  }
   void SetUp() override {
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    form_ = std::make_unique<TFormMain>();
+    TMainWindowTest::SetUp();
     form_->OpenUrl = [this](const std::string& url) { openedUrls_.push_back(url); };
     form_->ScanPage->actStartScan.OnExecute = [this](TAction&) { ++scansStarted_; };
-  }
-  void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-  }
-  void ShowAndSettle() {
-    form_->Show();
-    Application().ProcessMessages();
   }
   void Pump(DWORD ms) {
     Application().ProcessMessagesUntil([] { return false; }, ms);
@@ -52,8 +47,6 @@ protected:
   }
   std::string Caption() { return WindowText(form_->Handle()); }
 
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
   std::vector<std::string> openedUrls_;
   int scansStarted_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
 #include "settings/uSettings.h"
+#include "support/uMainWindowTest.h"
 #include "support/uTestPaths.h"
 #include "util/uUtils.h"
 #include "util/win32/uRegistry.h"
@@ -26,9 +27,8 @@ namespace {
 
 // Where this test's removals keep their copies; the script restores them from there.
 constexpr char kQuarantineDir[] = "C:\\NbWindowQuarantine\\";
-constexpr int kScanTimeoutMs = 120000;
 
-class ScanPageRemoval : public ::testing::Test {
+class ScanPageRemoval : public TMainWindowTest {
 protected:
   void SetUp() override {
     if (!std::getenv("NB_THREAT_PREFIX")) GTEST_SKIP() << "runs only in the prepared threat prefix";
@@ -39,19 +39,7 @@ protected:
     Settings().SetScanOnStartup(false);
     Settings().SetAutoUpdate(false);
     Settings().SetAutoLog(false);
-    Application().Initialize();
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    SetCurrentDirectoryA(BuildPath("src").c_str());  // the sample databases load by bare name
-    form_ = std::make_unique<TFormMain>();
-    SetCurrentDirectoryA(previous);
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
-    Settings().AutoLog = false;
-    form_->ScanPage->ShowDescription = [](const TUnitInfo&) { return IDCANCEL; };  // its result is not looked at
-    form_->ScanPage->OnThreatSound = [] {};
+    TMainWindowTest::SetUp();
     form_->Confirm = [this](const std::string& text) {
       questions_.push_back(text);
       return IDYES;
@@ -59,22 +47,6 @@ protected:
     InstallRemovalRoutines(MalwareCollector(), {kQuarantineDir, [this](const std::string& text) {
                                                   notices_.push_back(text);
                                                 }});
-    form_->Show();
-    Application().ProcessMessages();
-  }
-  void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
-    MalwareCollector().Clear();
-  }
-  bool Scan() {
-    form_->ScanPage->actStartScan.Execute();
-    return WaitForScanEnd();
-  }
-  bool WaitForScanEnd() {
-    return Application().ProcessMessagesUntil(
-        [this] { return form_->ScanPage->ScanDone && !form_->ScanPage->ScanThread; }, kScanTimeoutMs);
   }
   // The rows as "status kind name", in list order.
   std::vector<std::string> Rows() {
@@ -92,13 +64,11 @@ protected:
     return -1;
   }
 
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
   std::vector<std::string> questions_, notices_;
 };
 
 TEST_F(ScanPageRemoval, RemoveAndRemoveAllThreatsLeaveNoThreatOfTheirKinds) {
-  ASSERT_TRUE(Scan());
+  ASSERT_TRUE(RunScan());
   // What the page shows, for a failure's message.
   std::string listed = form_->ScanPage->ProgressBarScan->Text() + " / " + form_->ScanPage->ItemsScannedText + "\n";
   for (const TSkippedPlace& place : form_->ScanPage->LastSkipped) listed += place.Place + ": " + place.Message + "\n";

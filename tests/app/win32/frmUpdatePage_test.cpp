@@ -13,6 +13,7 @@
 #include "db/uStartupDB.h"
 #include "scan/uScanState.h"
 #include "settings/uSettings.h"
+#include "support/uMainWindowTest.h"
 #include "support/uUpdateServer.h"
 #include "support/uUserSandbox.h"
 #include "update/uUpdateRules.h"
@@ -31,10 +32,15 @@ void WriteDB(const std::string& file, const std::string& records, const std::str
   ASSERT_EQ(WriteStringToFile(file, EncodeContainer(records, version).bytes), TFileError::None);
 }
 
-class UpdatePageTest : public ::testing::Test {
+// The window made in a folder of the test's own, which stays the current
+// directory while the test runs: the databases load and merge there by bare name.
+class UpdatePageTest : public TMainWindowTest {
 protected:
+  UpdatePageTest() {
+    options_.databaseDir.clear();
+    options_.show = false;  // shown once its folder and hooks are in place
+  }
   void SetUp() override {
-    Application().Initialize();
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
@@ -43,26 +49,18 @@ protected:
     CreateDirectoryA(dir_.c_str(), nullptr);
     WriteDB(dir_ + "dbase.nb1", Records("old", 2), "46000");
     GetCurrentDirectoryA(MAX_PATH, previous_);
-    // The databases load and merge by bare name in the current directory.
     SetCurrentDirectoryA(dir_.c_str());
-    dataModule_ = std::make_unique<TDataModuleMain>();
-    DataModuleMain = dataModule_.get();
-    form_ = std::make_unique<TFormMain>();
+    TMainWindowTest::SetUp();
     form_->AppDir = dir_;
-    Settings().ScanOnStartup = false;
-    Settings().AutoUpdate = false;
     form_->OpenUrl = [this](const std::string& url) { opened_.push_back(url); };
     form_->Confirm = [this](const std::string& text) {
       questions_.push_back(text);
       return answer_;
     };
-    form_->Show();
-    Application().ProcessMessages();
+    ShowAndSettle();
   }
   void TearDown() override {
-    form_.reset();
-    DataModuleMain = nullptr;
-    dataModule_.reset();
+    TMainWindowTest::TearDown();
     SetCurrentDirectoryA(previous_);
     for (const std::string& name : ListMatchingFiles(dir_ + "updates\\", "*")) DeleteFileA(name.c_str());
     RemoveDirectoryA((dir_ + "updates").c_str());
@@ -85,8 +83,6 @@ protected:
   TUserSandbox user_;
   std::string dir_;
   char previous_[MAX_PATH] = {};
-  std::unique_ptr<TDataModuleMain> dataModule_;
-  std::unique_ptr<TFormMain> form_;
   std::vector<std::string> opened_, questions_;
   int answer_ = IDNO;
 };

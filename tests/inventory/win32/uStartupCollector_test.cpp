@@ -16,7 +16,9 @@ namespace {
 
 const std::string kTestRoot = "Software\\NettlebaneTests\\Startup-" + std::to_string(GetCurrentProcessId());
 
-// A key created for one test and deleted with everything in it afterwards.
+// A key created for one test and deleted with everything in it afterwards,
+// also when an assertion ends the test early; its parent (the program's test
+// root) goes with the last key in it.
 class TTestKey {
 public:
   TTestKey(HKEY root, std::string path) : root_(root), path_(std::move(path)) {
@@ -27,6 +29,10 @@ public:
   ~TTestKey() {
     key_.reset();
     RegDeleteTreeA(root_, path_.c_str());
+    // RegDeleteKey leaves a key that still holds others: a parent another
+    // key of the test still uses stays until that key goes.
+    const std::size_t parent = path_.rfind('\\');
+    if (parent != std::string::npos) RegDeleteKeyA(root_, path_.substr(0, parent).c_str());
   }
   void SetString(const std::string& name, const std::string& data, DWORD type = REG_SZ) {
     RegSetValueExA(key_.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
