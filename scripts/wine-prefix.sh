@@ -46,6 +46,11 @@ case $cmd in
     if [ "$cmd" = test ]; then
       step "leaving windows unmanaged (reg add)" \
         "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+      # A test program that crashes would start Wine's debugger, which on a
+      # display waits in a dialog nobody answers until the test's time-out.
+      # Without it the crash ends the program at once and the test fails.
+      step "turning off the crash debugger (reg add)" \
+        "$WINE64" reg add 'HKCU\Software\Wine\DllOverrides' /v winedbg.exe /d '' /f
     fi
     echo "wine prefix ready: $dir"
     ;;
