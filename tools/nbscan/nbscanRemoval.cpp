@@ -53,22 +53,29 @@ int ListQuarantineEntries(const std::string& quarantineDir) {
   return kExitOk;
 }
 
-int RestoreQuarantineEntry(const std::string& quarantineDir, const std::string& id) {
+namespace {
+
+using TQuarantineAction = bool (*)(const std::string& dir, const std::string& id, std::string& error);
+
+// Runs one action on a quarantine entry and says how it went: "<done> ID" on
+// standard output, or "cannot <verb> ID: why" on standard error.
+int RunOnQuarantineEntry(TQuarantineAction action, const char* verb, const char* done,
+                         const std::string& quarantineDir, const std::string& id) {
   std::string error;
-  if (!RestoreQuarantine(quarantineDir, id, error)) {
-    std::fprintf(stderr, "nbscan: cannot restore %s: %s\n", id.c_str(), error.c_str());
+  if (!action(quarantineDir, id, error)) {
+    std::fprintf(stderr, "nbscan: cannot %s %s: %s\n", verb, id.c_str(), error.c_str());
     return kExitError;
   }
-  std::printf("restored %s\n", id.c_str());
+  std::printf("%s %s\n", done, id.c_str());
   return kExitOk;
 }
 
+}  // namespace
+
+int RestoreQuarantineEntry(const std::string& quarantineDir, const std::string& id) {
+  return RunOnQuarantineEntry(RestoreQuarantine, "restore", "restored", quarantineDir, id);
+}
+
 int DeleteQuarantineEntry(const std::string& quarantineDir, const std::string& id) {
-  std::string error;
-  if (!DeleteQuarantine(quarantineDir, id, error)) {
-    std::fprintf(stderr, "nbscan: cannot delete %s: %s\n", id.c_str(), error.c_str());
-    return kExitError;
-  }
-  std::printf("deleted %s\n", id.c_str());
-  return kExitOk;
+  return RunOnQuarantineEntry(DeleteQuarantine, "delete", "deleted", quarantineDir, id);
 }
