@@ -3,12 +3,15 @@
 #                                    and keep its wineserver running for the test run
 # scripts/wine-prefix.sh test DIR    the same for a test run: its windows are not left to a window
 #                                    manager (see below)
+# scripts/wine-prefix.sh fresh|test DIR DPI
+#                                    the same with the display set to DPI dots per inch (LogPixels;
+#                                    144 is the 150 % scaling of most laptops)
 # scripts/wine-prefix.sh stop DIR    stop that prefix's wineserver
 # When the prefix cannot be made, one line says which step failed and what it
 # printed, on standard error and in DIR.failed (the test run repeats it at its end).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/wine-paths.sh"
-cmd=${1:?fresh or stop}; dir=${2:?prefix folder}
+cmd=${1:?fresh or stop}; dir=${2:?prefix folder}; dpi=${3:-}
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 failed=$dir.failed
 
@@ -52,7 +55,16 @@ case $cmd in
       step "turning off the crash debugger (reg add)" \
         "$WINE64" reg add 'HKCU\Software\Wine\DllOverrides' /v winedbg.exe /d '' /f
     fi
-    echo "wine prefix ready: $dir"
+    if [ -n "$dpi" ]; then
+      # Read when a program starts: the user's setting, and the machine's for
+      # what reads that one.
+      step "setting the display to $dpi DPI (reg add)" \
+        "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+      step "setting the machine's fonts to $dpi DPI (reg add)" \
+        "$WINE64" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        /v LogPixels /t REG_DWORD /d "$dpi" /f
+    fi
+    echo "wine prefix ready: $dir${dpi:+ ($dpi DPI)}"
     ;;
   stop)
     "$WINESERVER" -k 2>/dev/null || true

@@ -62,12 +62,27 @@ public:
   // Removes the record at an index (same bounds error as Items).
   void Delete(std::int32_t index);
 
+  // Every record a list takes gets an identity no other record of the
+  // process's life has had: a window that shows a record finds it again by
+  // this after the list changed under it, where a position or an address (a
+  // new record may take a freed one's) could name another record.
+  std::uint64_t IdOf(std::int32_t index) const;
+  // The index of the record with that identity; -1 when it is gone.
+  std::int32_t IndexOfId(std::uint64_t id) const noexcept;
+
   // The places the last Collect could not read and went past; Clear empties it.
   const TSkippedPlaces& Skipped() const noexcept { return skipped_; }
   void AddSkipped(TSkippedPlace place) { skipped_.push_back(std::move(place)); }
 
 private:
+  struct TEntry {
+    std::unique_ptr<TUnitInfo> item;
+    std::uint64_t id;
+  };
+  TEntry NewEntry(std::unique_ptr<TUnitInfo> item);
+  const TEntry& EntryAt(std::int32_t index) const;
+
   TSkippedPlaces skipped_;
   // One heap object per record: references stay valid while the list grows.
-  std::vector<std::unique_ptr<TUnitInfo>> items_;
+  std::vector<TEntry> items_;
 };

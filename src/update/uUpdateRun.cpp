@@ -83,14 +83,14 @@ bool TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
     return false;
   }
   for (const std::string& line : LogAnnouncement(*announcement)) host_.Log(line);
-  if (host_.ConfirmDownload(AnnouncementQuestion(*announcement))) {
-    // Only a web address goes to the shell: anything else could start a program.
-    if (IsWebAddress(announcement->address)) {
-      host_.OpenAddress(announcement->address);
-    } else {
-      host_.Log(LogError(0, "The download address is not a web address and was not opened"));
-    }
+  // Only a web address goes to the shell: anything else could start a program.
+  // So only a web address is offered: a Yes the program would then refuse
+  // would tell the user a download began that never did.
+  if (!IsWebAddress(announcement->address)) {
+    host_.Log(LogError(0, "The download address is not a web address and is not offered"));
+    return true;
   }
+  if (host_.ConfirmDownload(AnnouncementQuestion(*announcement))) host_.OpenAddress(announcement->address);
   return true;
 }
 

@@ -128,6 +128,9 @@ protected:
   // the description window stay quiet unless a test plugs its own in.
   void CreateMainWindow() {
     Application().Initialize();
+    // A window an earlier test closed ended the application; modal windows
+    // would end at once.
+    Application().ClearTerminated();
     dataModule_ = std::make_unique<TDataModuleMain>();
     DataModuleMain = dataModule_.get();
     if (options_.databaseDir.empty()) {

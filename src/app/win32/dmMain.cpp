@@ -70,6 +70,21 @@ TImageListHandle MakeStatusImages(int size) {
 }  // namespace
 
 TDataModuleMain::TDataModuleMain()
-    : ilStatus_(MakeStatusImages(kImageSize)),
-      ilStatus64_(MakeStatusImages(kLargeImageSize)),
-      ilActions_(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 8, 4)) {}
+    : ilActions_(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 8, 4)) {
+  ilStatus();
+  ilStatus64();
+}
+
+HIMAGELIST TDataModuleMain::ilStatus(int dpi) {
+  const int size = ScaleToDpi(kImageSize, dpi);
+  TImageListHandle& list = statusImages_[size];
+  if (!list) list = MakeStatusImages(size);
+  return list.get();
+}
+
+HIMAGELIST TDataModuleMain::ilStatus64(int dpi) {
+  const int size = ScaleToDpi(kLargeImageSize, dpi);
+  TImageListHandle& list = statusImages_[size];
+  if (!list) list = MakeStatusImages(size);
+  return list.get();
+}

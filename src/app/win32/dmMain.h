@@ -4,22 +4,27 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
+
 #include "http/win32/uHttpCli.h"
 #include "util/win32/uHandles.h"
+#include "widgets/win32/uDpi.h"
 
 class TDataModuleMain {
 public:
   TDataModuleMain();
-  HIMAGELIST ilStatus() const noexcept { return ilStatus_.get(); }
-  // The same pictures at 64 pixels, for the description window's header.
-  HIMAGELIST ilStatus64() const noexcept { return ilStatus64_.get(); }
+  // The status pictures at 16 design pixels, drawn for a window's DPI (made at
+  // the first use of a DPI and kept while the module lives).
+  HIMAGELIST ilStatus(int dpi = kDesignDpi);
+  // The same pictures at 64 design pixels, for the description window's header.
+  HIMAGELIST ilStatus64(int dpi = kDesignDpi);
   HIMAGELIST ilActions() const noexcept { return ilActions_.get(); }
   // Shared by the version check and the file downloads.
   THttpCli& HttpCli() noexcept { return httpCli_; }
 
 private:
-  TImageListHandle ilStatus_;
-  TImageListHandle ilStatus64_;
+  // By pixel size.
+  std::map<int, TImageListHandle> statusImages_;
   TImageListHandle ilActions_;
   THttpCli httpCli_;
 };

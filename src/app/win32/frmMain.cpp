@@ -57,7 +57,7 @@ TLogClock LocalClock() {
 TFormMain::TFormMain()
     : TForm({}, kMainClientWidth, kMainClientHeight),
       OpenUrl(ShellOpen),
-      Confirm(ConfirmBox),
+      Confirm([](const std::string& question) { return ConfirmBox(question); }),
       Clock(LocalClock),
       scanFactory_(ProcessScanFactory()) {
   FormMain = this;
@@ -187,8 +187,18 @@ void TFormMain::FormCreate() {
 void TFormMain::FormShow() {
   UpdateCaption();
   ScanPage->ShowNoInfoComments();
+  // The show handler runs while the window is being shown, before it is on
+  // screen: the update's new-version question would come first, with no
+  // window behind it. The steps run from the message loop, once it shows.
+  PostMessageW(Handle(), kStartupStepsMessage, 0, 0);
+}
+
+void TFormMain::RunStartupSteps() {
+  if (Closed()) return;
+  // The update's first steps (the version check, the list) are done before the
+  // scan's timer is armed, so the check always comes before the scan.
   if (Settings().AutoUpdate) actUpdate.Execute();
-  if (Settings().ScanOnStartup) tStartup.SetEnabled(true);
+  if (Settings().ScanOnStartup && !Closed()) tStartup.SetEnabled(true);
 }
 
 void TFormMain::tStartupTimer() {
@@ -235,6 +245,10 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_QUERYENDSESSION) return 1;  // consent, at once
   if (message == kReleaseThreadMessage) {
     if (ScanPage) ScanPage->ReleaseFinishedThread();
+    return 0;
+  }
+  if (message == kStartupStepsMessage) {
+    RunStartupSteps();
     return 0;
   }
   return TForm::WndProc(message, wParam, lParam);

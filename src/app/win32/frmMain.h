@@ -33,6 +33,9 @@ inline constexpr int kBannerHeight = 68;
 inline constexpr int kBottomStripHeight = 19;
 inline constexpr int kPageHeaderHeight = 50;
 inline constexpr UINT kStartupTimerIntervalMs = 500;
+// Posted by the show handler: the start-up steps run once the window is on
+// screen, so a question the update asks appears over it, not before it.
+inline constexpr UINT kStartupStepsMessage = WM_APP + 2;
 // How often a merge put off by a running scan looks again whether the scan has ended.
 inline constexpr UINT kMergeAfterScanPollMs = 500;
 
@@ -75,6 +78,8 @@ public:
   void UpdateCaption();
   void imgTopMenuMouseDown(int x);
   void tStartupTimer();
+  // Update on start-up, then the start-up scan's timer: after the window is shown.
+  void RunStartupSteps();
 
   // --- update page (frmMainUpdate.cpp) ---
   std::unique_ptr<TLabel> labUpdateNote;

@@ -57,7 +57,7 @@ int Percent(std::int64_t position, std::int64_t scale) {
 TScanPage::TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int top, int bottom)
     : ShowDescription([this](const TUnitInfo& item) { return OpenDescription(item); }),
       OnThreatSound([this] { PlayThreatSound(); }),
-      Confirm(ConfirmBox),
+      Confirm([](const std::string& question) { return ConfirmBox(question); }),
       page_(page),
       owner_(owner),
       factory_(factory),
@@ -87,7 +87,8 @@ TScanPage::TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int to
 
   lvMalware = std::make_unique<TListView>(&page);
   for (const TResultColumnDef& column : kResultColumns) lvMalware->AddColumn(column.caption, column.width);
-  if (DataModuleMain) lvMalware->SetImages(DataModuleMain->ilStatus());
+  if (DataModuleMain)
+    lvMalware->SetImages([](int dpi) { return DataModuleMain ? DataModuleMain->ilStatus(dpi) : nullptr; });
   lvMalware->OnSelectItem = [this](int row, bool selected) { lvMalwareSelectItem(row, selected); };
   lvMalware->OnColumnClick = [this](int column) { lvMalwareColumnClick(column); };
   lvMalware->OnDblClick = [this] { actShowExecute(); };
@@ -309,7 +310,7 @@ void TScanPage::ThreadItemFound(TUnitInfo* item) {
     SetFocus(lvMalware->ListHandle());
     lvMalware->ScrollBy(kNewRowScrollPixels);
     MalwareCollector().AddItem(*item);
-    entries_[item] = &MalwareCollector().Items(MalwareCollector().Count() - 1);
+    entries_[item] = MalwareCollector().IdOf(MalwareCollector().Count() - 1);
   } catch (...) {
   }
 }
@@ -368,33 +369,32 @@ TUnitInfo* TScanPage::RowItem(int row) const {
   return static_cast<TUnitInfo*>(lvMalware->Data(row));
 }
 
+std::uint64_t TScanPage::EntryIdOfRow(int row) const {
+  const auto found = entries_.find(RowItem(row));
+  return found == entries_.end() ? 0 : found->second;
+}
+
 std::int32_t TScanPage::EntryIndexOfRow(int row) const {
-  const TUnitInfo* item = RowItem(row);
-  if (!item) return -1;
-  const auto found = entries_.find(item);
-  if (found == entries_.end()) return -1;
-  TMalwareCollector& list = MalwareCollector();
-  for (std::int32_t i = 0; i < list.Count(); ++i) {
-    const TUnitInfo& entry = list.Items(i);
-    // The name and kind, which nothing rewrites, guard against an entry deleted
-    // behind this page's back whose place a new entry took.
-    if (&entry == found->second) return entry.Name == item->Name && entry.Kind == item->Kind ? i : -1;
-  }
+  const std::uint64_t id = EntryIdOfRow(row);
+  return id ? MalwareCollector().IndexOfId(id) : -1;
+}
+
+int TScanPage::RowOfEntry(std::uint64_t entryId) const {
+  if (!entryId) return -1;
+  for (int row = 0; row < lvMalware->Count(); ++row)
+    if (EntryIdOfRow(row) == entryId) return row;
   return -1;
 }
 
-void TScanPage::EntryRemoved(const TUnitInfo& entry) {
-  for (int row = 0; row < lvMalware->Count(); ++row) {
-    const auto found = entries_.find(RowItem(row));
-    if (found == entries_.end() || found->second != &entry) continue;
-    entries_.erase(found);
-    lvMalware->DeleteRow(row);
-    return;
-  }
+void TScanPage::EntryRemoved(std::uint64_t entryId) {
+  const int row = RowOfEntry(entryId);
+  if (row < 0) return;
+  entries_.erase(RowItem(row));
+  lvMalware->DeleteRow(row);
 }
 
 int TScanPage::OpenDescription(const TUnitInfo& item) {
-  return ::ShowDescription(item, {owner_.Handle(), [this](const TUnitInfo& entry) { EntryRemoved(entry); }});
+  return ::ShowDescription(item, {owner_.Handle(), [this](std::uint64_t entryId) { EntryRemoved(entryId); }});
 }
 
 std::string TScanPage::RowText(const TUnitInfo& item, int column) {
@@ -453,15 +453,17 @@ void TScanPage::actShowExecute() {
 
 void TScanPage::actRemoveCurentExecute() {
   const int row = lvMalware->Selected();
-  TUnitInfo* item = RowItem(row);
-  if (!item) return;
+  if (!RowItem(row)) return;
+  // The question is modal, but the scan's events and timers still run while it
+  // is open: a new scan may have emptied the list when it is answered. The entry
+  // named in the question is found again by its identity, never by the row.
+  const std::uint64_t entryId = EntryIdOfRow(row);
   std::string question = kConfirmRemoval;
   question.replace(question.find("%s"), 2, lvMalware->Text(row, rcName));
   if (!Confirm || Confirm(question) != IDYES) return;
-  const std::int32_t index = EntryIndexOfRow(row);
+  const std::int32_t index = entryId ? MalwareCollector().IndexOfId(entryId) : -1;
   if (index < 0) return;
   if (!MalwareCollector().RemoveItem(index)) return;  // a failed removal leaves row and entry silently
-  entries_.erase(item);
-  lvMalware->DeleteRow(row);
+  EntryRemoved(entryId);
   MalwareCollector().DeleteItem(index);
 }

@@ -134,8 +134,12 @@ public:
   // the entry's identity, not its texts: the description window rewrites an
   // entry's company and version.
   std::int32_t EntryIndexOfRow(int row) const;
-  // An entry's item was removed elsewhere (the description window): its row goes.
-  void EntryRemoved(const TUnitInfo& entry);
+  // The identity (TCollector::IdOf) of that entry; 0 when the row has none.
+  std::uint64_t EntryIdOfRow(int row) const;
+  // The row listing the entry of that identity; -1 when none does.
+  int RowOfEntry(std::uint64_t entryId) const;
+  // The entry's item was removed (here or in the description window): its row goes.
+  void EntryRemoved(std::uint64_t entryId);
   // The description pane's page when no item is selected.
   void ShowNoInfoComments();
   void ApplyTheme(const TTheme& theme);
@@ -178,8 +182,8 @@ private:
   // Set while the finish event's handler runs: the worker waits for it, so its
   // thread cannot be released until the handler has returned.
   bool inFinishEvent_ = false;
-  // The removal engine's entry made for each listed item (the collector's
-  // record), by address: an entry stays where it is until it is deleted.
-  std::unordered_map<const TUnitInfo*, const TUnitInfo*> entries_;
+  // The identity of the removal engine's entry made for each listed item (the
+  // collector's record).
+  std::unordered_map<const TUnitInfo*, std::uint64_t> entries_;
   int descriptionHeight_ = kDescriptionPaneHeight;
 };

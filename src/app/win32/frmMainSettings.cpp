@@ -42,19 +42,20 @@ TSettingsPage::TSettingsPage(TControl& page, int headerHeight) {
   gbProxy = std::make_unique<TGroupBox>(&page, kProxyGroupCaption);
   gbProxy->SetBounds(kLeft, top + kGroupGap, kBoxWidth, kGroupHeight);
   auto field = [&](std::unique_ptr<TLabel>& label, std::unique_ptr<TEdit>& edit, const char* caption, int column,
-                   int row) {
+                   int row, TEdit::TMask mask = TEdit::TMask::None) {
     const int x = 12 + column * (kFieldLabelWidth + kFieldWidth + 30);
     const int y = 26 + row * (kFieldHeight + 12);
     label = std::make_unique<TLabel>(gbProxy.get(), caption);
     label->SetBounds(x, y, kFieldLabelWidth, kFieldHeight);
-    edit = std::make_unique<TEdit>(gbProxy.get());
+    edit = std::make_unique<TEdit>(gbProxy.get(), std::string(), mask);
     edit->SetBounds(x + kFieldLabelWidth, y, kFieldWidth, kFieldHeight);
   };
   field(labAddress, eAddress, "Address:", 0, 0);
   field(labPort, ePort, "Port:", 1, 0);
   field(labUserName, eUserName, "User Name:", 0, 1);
-  // Shown unmasked: the field is a plain edit.
-  field(labPassword, ePassword, "Password:", 1, 1);
+  // Masked: the password is stored protected, and the page must not undo that
+  // by showing it to whoever looks at the screen.
+  field(labPassword, ePassword, "Password:", 1, 1, TEdit::TMask::Secret);
   gbProxy->Hide();
 
   cbAutoStart->OnClick = [this] { cbAutoStartClick(); };

@@ -32,12 +32,14 @@ void InitializeProgram() {
   UseAnsiStoredText();
   // A malformed database line is reported in a modal box; loading goes on after it.
   SetDBMessageHook([](const std::string& text) {
-    MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);
+    MessageBoxW(Application().DialogOwner(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(),
+                MB_OK);
   });
   // The removal engine's notices (a service that would not stop, a quarantine
   // copy that could not be made) and its quarantine beside the program.
   InstallRemovalRoutines(MalwareCollector(), {ProgramQuarantineDir(), [](const std::string& text) {
-                           MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"Information",
+                           // Over the window the removal was started from, which it keeps disabled.
+                           MessageBoxW(Application().DialogOwner(), Utf8ToWide(text).c_str(), L"Information",
                                        MB_OK | MB_ICONINFORMATION);
                          }});
 }

@@ -110,15 +110,10 @@ TFormDescription::TFormDescription(HWND owner) : TForm({}, kDescriptionClientWid
   // above the main window and goes with it.
   SetWindowLongPtrA(Handle(), GWL_STYLE, kResizableStyle);
   if (owner) SetOwnerWindow(owner);
-  RECT frame{0, 0, kDescriptionClientWidth, kDescriptionClientHeight};
-  AdjustWindowRectEx(&frame, kResizableStyle, FALSE, 0);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (owner) GetWindowRect(owner, &around);
-  const int left = around.left + (around.right - around.left - width) / 2;
-  const int top = around.top + (around.bottom - around.top - height) / 2;
-  SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetClientSize(kDescriptionClientWidth, kDescriptionClientHeight, &around);
   CreateControls();
   Layout();
 }
@@ -136,7 +131,8 @@ void TFormDescription::CreateControls() {
 
   grTop = std::make_unique<TGradient>(this);
   imgStatus = std::make_unique<TGradientImage>(grTop.get());
-  if (DataModuleMain) imgStatus->SetImages(DataModuleMain->ilStatus64());
+  // The module that made the pictures may go before a window that outlives it.
+  imgStatus->SetImages([](int dpi) { return DataModuleMain ? DataModuleMain->ilStatus64(dpi) : nullptr; });
   imgStatus->OnMouseUp = [this](UINT message, WPARAM keyFlags) { imgStatusMouseUp(message, keyFlags); };
   labCaption = std::make_unique<TGradientLabel>(grTop.get());
   labCaption->SetFont(MakeTahoma(captionFont_, kDescriptionCaptionFontHeight));
@@ -153,7 +149,7 @@ void TFormDescription::CreateControls() {
   // The tab strip, hidden until revealed; the pages lie above it.
   tabs_ = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0, Handle(),
                           nullptr, GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(theme.NormalFont), FALSE);
+  SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(ScaledFont()), FALSE);
   Pages = std::make_unique<TPageControl>(this);
   tabDesc = &Pages->AddPage("General");
   tabSys = &Pages->AddPage("Import/Export");
@@ -187,13 +183,18 @@ void TFormDescription::CreateControls() {
   labBottom->SetAlignment(DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   const auto severalItems = [](TAction& action) { action.SetEnabled(MalwareCollector().Count() > 1); };
+  // Judged when the window is idle, first of all: the list may have changed
+  // under the window since the last look.
+  actClean.OnUpdate = [this](TAction&) {
+    if (showing_) FollowList();
+  };
   actGoPrev.OnUpdate = severalItems;
   actGoNext.OnUpdate = severalItems;
   actGoPrev.OnExecute = [this](TAction&) { GoPrev(); };
   actGoNext.OnExecute = [this](TAction&) { GoNext(); };
   actShowProperty.OnExecute = [this](TAction&) { ShowFileProperties(Handle(), labType->Text()); };
   actClean.OnExecute = [this](TAction&) { Clean(); };
-  for (TAction* action : {&actGoPrev, &actGoNext, &actShowProperty, &actClean}) ActionList.Add(*action);
+  for (TAction* action : {&actClean, &actGoPrev, &actGoNext, &actShowProperty}) ActionList.Add(*action);
   ActionList.UpdateActions();
 }
 
@@ -213,12 +214,14 @@ void TFormDescription::Layout() {
   const int buttonsTop = height - kDescriptionFooterHeight - kButtonRowHeight;
   RECT pages{0, pagesTop, width, std::max<int>(pagesTop, buttonsTop)};
   if (TabsVisible()) {
-    SetWindowPos(tabs_, nullptr, pages.left, pages.top, pages.right - pages.left, pages.bottom - pages.top,
+    // The tab strip is the system's, in the window's own pixels.
+    const RECT strip = ScaleRect(pages);
+    SetWindowPos(tabs_, nullptr, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT inside{0, 0, pages.right - pages.left, pages.bottom - pages.top};
+    RECT inside{0, 0, strip.right - strip.left, strip.bottom - strip.top};
     TabCtrl_AdjustRect(tabs_, FALSE, &inside);
-    OffsetRect(&inside, pages.left, pages.top);
-    pages = inside;
+    OffsetRect(&inside, strip.left, strip.top);
+    pages = UnscaleRect(inside);
   }
   const int pagesWidth = std::max<int>(0, pages.right - pages.left);
   const int pagesHeight = std::max<int>(0, pages.bottom - pages.top);
@@ -244,8 +247,8 @@ LRESULT TFormDescription::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize.x = kDescriptionMinWidth;
-      limits->ptMinTrackSize.y = kDescriptionMinHeight;
+      limits->ptMinTrackSize.x = Scale(kDescriptionMinWidth);
+      limits->ptMinTrackSize.y = Scale(kDescriptionMinHeight);
       return 0;
     }
     case WM_NOTIFY: {
@@ -272,6 +275,11 @@ void TFormDescription::FormShow() {
 void TFormDescription::FormClose() {
   showing_ = false;
   DescriptionShown = false;
+}
+
+void TFormDescription::FormDpiChanged() {
+  SendMessageA(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(ScaledFont()), TRUE);
+  Layout();
 }
 
 bool TFormDescription::FormKeyDown(WORD key) {
@@ -303,12 +311,32 @@ void TFormDescription::ShowItem() {
   lDesc->SetText(std::string(KindCaptionOf(entry.Kind)));
   labType->SetText(file);
   labCaption->SetText(entry.Name);
-  labBottom->SetText("Item " + std::to_string(ItemIndex + 1) + " of " + std::to_string(MalwareCollector().Count()));
+  shownId_ = MalwareCollector().IdOf(ItemIndex);
+  ShowFooter();
 
   const std::string text = GetInfoHtml(entry, file) + TrimText(entry.Description);
   LoadHtmlIntoBrowser(*wbDesc, MakeCommentsHtml(text, ExtractFileNamePart(file)));
   LoadHtmlIntoBrowser(*wbSystem, GetImportExportHtml(file));
   ActionList.UpdateActions();
+}
+
+void TFormDescription::ShowFooter() {
+  const std::string text =
+      "Item " + std::to_string(ItemIndex + 1) + " of " + std::to_string(MalwareCollector().Count());
+  if (labBottom->Text() != text) labBottom->SetText(text);
+}
+
+bool TFormDescription::FollowList() {
+  const std::int32_t index = shownId_ ? MalwareCollector().IndexOfId(shownId_) : -1;
+  if (index < 0) {
+    // A new scan emptied the list, or the entry went by another way: nothing on
+    // screen may be acted on any more.
+    if (showing_) Close();
+    return false;
+  }
+  ItemIndex = index;
+  ShowFooter();
+  return true;
 }
 
 std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& file) {
@@ -331,34 +359,42 @@ std::string TFormDescription::GetImportExportHtml(const std::string& file) {
 }
 
 void TFormDescription::GoNext() {
-  if (MalwareCollector().Count() == 0) return;
+  if (!FollowList()) return;
   ++ItemIndex;
   if (ItemIndex >= MalwareCollector().Count()) ItemIndex = 0;
   ShowItem();
 }
 
 void TFormDescription::GoPrev() {
-  if (MalwareCollector().Count() == 0) return;
+  if (!FollowList()) return;
   --ItemIndex;
   if (ItemIndex < 0) ItemIndex = MalwareCollector().Count() - 1;
   ShowItem();
 }
 
 void TFormDescription::Clean() {
-  if (ItemIndex < 0 || ItemIndex >= MalwareCollector().Count()) return;
+  // The item on screen, whatever happened to the list since it was shown.
+  if (!FollowList()) return;
+  const std::uint64_t id = shownId_;
   const TUnitInfo entry = MalwareCollector().Items(ItemIndex);
   if (entry.Status != usThreat) {
     std::string question = kConfirmRemoval;
     question.replace(question.find("%s"), 2, entry.Name);
-    if (ConfirmBox(question) != IDYES) return;
+    // Owned by this window: the main window stays disabled behind it.
+    if (ConfirmBox(question, Handle()) != IDYES) return;
+    // The scan's events ran while the question was open; the entry asked about
+    // may have moved or gone.
+    if (!FollowList()) return;
   }
   if (!MalwareCollector().RemoveItem(ItemIndex)) {
-    MessageBoxA(Handle(), kCannotDeleteText, Application().Title.c_str(), MB_OK);
+    MessageBoxW(Handle(), Utf8ToWide(kCannotDeleteText).c_str(), Utf8ToWide(Application().Title).c_str(), MB_OK);
     return;
   }
-  // Told while the entry is still in the list, so the caller knows it by its place.
-  if (OnRemoved) OnRemoved(MalwareCollector().Items(ItemIndex));
-  MalwareCollector().DeleteItem(ItemIndex);
+  // The removal routines may run a message loop (closing processes, a notice
+  // box): the entry is found by its identity again before it is dropped.
+  const std::int32_t removed = MalwareCollector().IndexOfId(id);
+  if (OnRemoved) OnRemoved(id);
+  if (removed >= 0) MalwareCollector().DeleteItem(removed);
   // The removal may have deleted files that other entries name too.
   files_.clear();
   if (MalwareCollector().Count() == 0) {

@@ -43,8 +43,12 @@ public:
   explicit TFormDescription(HWND owner);
   ~TFormDescription() override;
 
-  // The shown entry of the removal engine's list.
+  // The shown entry's place in the removal engine's list. The window knows the
+  // entry by its identity (ShownEntryId) and sets this again from it whenever
+  // the list may have changed: a place can shift under an open window.
   std::int32_t ItemIndex = 0;
+  // The identity (TCollector::IdOf) of the entry on screen; 0 before ShowItem.
+  std::uint64_t ShownEntryId() const noexcept { return shownId_; }
 
   // --- controls ---
   std::unique_ptr<TGradient> grTop;
@@ -75,10 +79,15 @@ public:
 
   // Told after an entry's item was removed from the system, before the entry
   // leaves the removal engine's list: the caller drops what shows it.
-  std::function<void(const TUnitInfo& entry)> OnRemoved;
+  std::function<void(std::uint64_t entryId)> OnRemoved;
 
   // Fills the window for ItemIndex.
   void ShowItem();
+  // Finds the shown entry again after the list may have changed (a removal
+  // elsewhere, more items of a running scan, a new scan): sets ItemIndex and
+  // the footer's count from it, or closes the window when the entry is gone.
+  // False when it is gone.
+  bool FollowList();
   void SetStatusColors(COLORREF start, COLORREF end, COLORREF rule);
   // The information paragraphs of entry for its file; writes the file's company
   // and version into the entry when the file has version information.
@@ -97,6 +106,7 @@ protected:
   void FormShow() override;
   void FormClose() override;
   bool FormKeyDown(WORD key) override;
+  void FormDpiChanged() override;
 
 private:
   void CreateControls();
@@ -107,8 +117,11 @@ private:
   // What the window read from a file; each file is read once while the window lives.
   const TItemFileFacts& FileFacts(const std::string& file);
 
+  void ShowFooter();
+
   HWND tabs_ = nullptr;  // a child: destroyed with the window
   bool showing_ = false;
+  std::uint64_t shownId_ = 0;
   TFontHandle captionFont_;
   TFontHandle boldFont_;
   std::map<std::string, TItemFileFacts> files_;
@@ -130,7 +143,7 @@ std::int32_t DescriptionEntryOf(const TUnitInfo& item);
 // it is open; may be null), and what is told of each removal it does.
 struct TDescriptionHost {
   HWND Owner = nullptr;
-  std::function<void(const TUnitInfo& entry)> OnRemoved;
+  std::function<void(std::uint64_t entryId)> OnRemoved;
 };
 
 // Opens the description window on item's entry, modally, owned by host.Owner;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "util/win32/uCallbackGuard.h"
 #include "util/win32/uWideText.h"
@@ -87,6 +88,16 @@ bool TApplication::ProcessMessagesUntil(const std::function<bool()>& done, DWORD
   return true;
 }
 
+HWND TApplication::DialogOwner() const {
+  if (!modalForms_.empty()) return modalForms_.back()->Handle();
+  return mainForm_ ? mainForm_->Handle() : nullptr;
+}
+
+void TApplication::PopModalForm(TForm* form) {
+  const auto found = std::find(modalForms_.rbegin(), modalForms_.rend(), form);
+  if (found != modalForms_.rend()) modalForms_.erase(std::next(found).base());
+}
+
 void TApplication::RegisterActionList(TActionList* list) { actionLists_.push_back(list); }
 
 void TApplication::UnregisterActionList(TActionList* list) {
@@ -104,6 +115,5 @@ void TApplication::ShowException(const std::string& message) {
     OnException(message);
     return;
   }
-  HWND owner = mainForm_ ? mainForm_->Handle() : nullptr;
-  MessageBoxW(owner, Utf8ToWide(message).c_str(), Utf8ToWide(Title).c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(DialogOwner(), Utf8ToWide(message).c_str(), Utf8ToWide(Title).c_str(), MB_OK | MB_ICONERROR);
 }

@@ -22,10 +22,20 @@ public:
   void SetMainForm(TForm* form) noexcept { mainForm_ = form; }
   TForm* MainForm() const noexcept { return mainForm_; }
 
+  // The window a message box belongs to: the innermost form shown modally, else
+  // the main form (null when there is none).
+  HWND DialogOwner() const;
+  // Kept by TForm::ShowModal: the forms shown modally, innermost last.
+  void PushModalForm(TForm* form) { modalForms_.push_back(form); }
+  void PopModalForm(TForm* form);
+
   // Shows the main form and runs the message loop until Terminate or WM_QUIT.
   void Run();
   void Terminate();
   bool Terminated() const noexcept { return terminated_; }
+  // Lets the loops run again after Terminate, for a host that makes its main
+  // window anew after one closed (the tests make one per test).
+  void ClearTerminated() noexcept { terminated_ = false; }
 
   // Handles every message already waiting, then runs the idle pass once.
   void ProcessMessages();
@@ -47,6 +57,7 @@ private:
   bool PreviewKey(const MSG& msg);
 
   TForm* mainForm_ = nullptr;
+  std::vector<TForm*> modalForms_;
   bool terminated_ = false;
   std::vector<TActionList*> actionLists_;
 };

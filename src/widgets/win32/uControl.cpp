@@ -5,6 +5,7 @@
 #include "util/win32/uWideText.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uApplication.h"
+#include "widgets/win32/uDpi.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void TControl::CreateHandle(TControl* parent, LPCSTR className, DWORD style, DWO
           SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
     }
   }
-  if (parent && parent->Font()) SetFont(parent->Font());
+  if (parent && parent->Font()) ApplyFont(parent->Font());
 }
 
 LRESULT CALLBACK TControl::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -110,7 +111,7 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // Ended also when Paint raises: a paint left open would stop every later one.
         TPaintDC painting = BeginPaintOwner(handle_, ps);
         if (!painting) return 0;
-        RECT client = ClientRect();
+        RECT client = PixelClientRect();
         Paint(ps.hdc, client);
         return 0;
       }
@@ -152,7 +153,7 @@ void TControl::FillBackground(HDC dc, const RECT& area) {
 
 void TControl::PaintText(HDC dc, const RECT& area, UINT format) {
   const std::string text = Text();
-  TSelectGuard font(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  TSelectGuard font(dc, Font() ? ScaledFont() : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, TextColor());
   RECT r = area;
@@ -161,25 +162,61 @@ void TControl::PaintText(HDC dc, const RECT& area, UINT format) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  bounds_ = {left, top, left + width, top + height};
+  hasBounds_ = true;
+  ApplyBounds();
 }
 
-RECT TControl::ClientRect() const {
+void TControl::ApplyBounds() {
+  // Each edge is scaled, not the width: neighbours that meet at 100 % still
+  // meet at any scale.
+  const RECT pixels = ScaleRect(bounds_);
+  SetWindowPos(handle_, nullptr, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TControl::PixelClientRect() const {
   RECT r{};
   GetClientRect(handle_, &r);
   return r;
 }
 
+RECT TControl::ClientRect() const { return UnscaleRect(PixelClientRect()); }
+
 int TControl::Width() const {
   RECT r{};
   GetWindowRect(handle_, &r);
-  return r.right - r.left;
+  return Unscale(r.right - r.left);
 }
 
 int TControl::Height() const {
   RECT r{};
   GetWindowRect(handle_, &r);
-  return r.bottom - r.top;
+  return Unscale(r.bottom - r.top);
+}
+
+int TControl::Dpi() const noexcept {
+  const TControl* top = this;
+  while (top->parent_) top = top->parent_;
+  return top->dpi_;
+}
+
+int TControl::Scale(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
+
+int TControl::Unscale(int pixels) const { return UnscaleFromDpi(pixels, Dpi()); }
+
+RECT TControl::ScaleRect(const RECT& design) const {
+  return {Scale(design.left), Scale(design.top), Scale(design.right), Scale(design.bottom)};
+}
+
+RECT TControl::UnscaleRect(const RECT& pixels) const {
+  return {Unscale(pixels.left), Unscale(pixels.top), Unscale(pixels.right), Unscale(pixels.bottom)};
+}
+
+void TControl::DpiChanged() {
+  if (hasBounds_) ApplyBounds();
+  if (font_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ScaledFont()), TRUE);
+  Invalidate();
 }
 
 void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
@@ -211,10 +248,24 @@ COLORREF TControl::Color() const {
 }
 
 void TControl::SetFont(HFONT font) {
-  font_ = font;
-  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  Invalidate();
+  ownFont_ = true;
+  ApplyFont(font);
 }
+
+void TControl::ApplyFont(HFONT font) {
+  font_ = font;
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ScaledFont()), TRUE);
+  Invalidate();
+  // A control made before its parent had a font (a page's controls are made
+  // before the theme is applied) would otherwise keep the system's font, whose
+  // wider letters do not fit the control.
+  for (HWND child = GetWindow(handle_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    TControl* control = FromHandle(child);
+    if (control && control->parent_ == this && !control->ownFont_) control->ApplyFont(font);
+  }
+}
+
+HFONT TControl::ScaledFont() const { return FontForDpi(font_, Dpi()); }
 
 void TControl::SetTextColor(COLORREF color) {
   textColor_ = color;
@@ -265,7 +316,14 @@ LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
       if (OnMouseDown) {
         // Signed: a press left of the picture (captured mouse) gives a negative X.
-        OnMouseDown(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        // Rounded down, so the one-pixel gaps of a design stay one pixel wide.
+        const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        const int dpi = Dpi();
+        const auto design = [dpi](int pixels) {
+          const int scaled = pixels * kDesignDpi;
+          return scaled >= 0 ? scaled / dpi : -((-scaled + dpi - 1) / dpi);
+        };
+        OnMouseDown(design(x), design(y));
       }
       return 0;
   }
@@ -273,11 +331,24 @@ LRESULT TPaintBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TPaintBox::Paint(HDC dc, const RECT& client) {
-  if (OnPaint) {
-    OnPaint(dc, client);
-  } else {
+  if (!OnPaint) {
     FillBackground(dc, client);
+    return;
   }
+  const int dpi = Dpi();
+  if (dpi == kDesignDpi) {
+    OnPaint(dc, client);
+    return;
+  }
+  const int saved = SaveDC(dc);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const FLOAT scale = static_cast<FLOAT>(dpi) / kDesignDpi;
+  const XFORM transform{scale, 0, 0, scale, 0, 0};
+  SetWorldTransform(dc, &transform);
+  // The design rectangle that covers the whole client area.
+  const RECT design{0, 0, (client.right * kDesignDpi + dpi - 1) / dpi, (client.bottom * kDesignDpi + dpi - 1) / dpi};
+  OnPaint(dc, design);
+  RestoreDC(dc, saved);
 }
 
 // --- TButton ---

@@ -20,10 +20,26 @@ public:
   HWND Handle() const noexcept { return handle_; }
   TControl* Parent() const noexcept { return parent_; }
 
+  // Bounds, sizes and the client rectangle are in design pixels (kDesignDpi,
+  // see uDpi.h): the toolkit scales them by the window's DPI where they meet
+  // the system, so layouts are written once, for 100 %.
   void SetBounds(int left, int top, int width, int height);
   RECT ClientRect() const;
   int Width() const;
   int Height() const;
+  // The client rectangle in the window's own pixels, for painting.
+  RECT PixelClientRect() const;
+
+  // The DPI of the top-level window this control is on.
+  int Dpi() const noexcept;
+  // A design length in this control's pixels, and back.
+  int Scale(int designPixels) const;
+  int Unscale(int pixels) const;
+  RECT ScaleRect(const RECT& design) const;
+  RECT UnscaleRect(const RECT& pixels) const;
+  // The window's DPI changed: bounds and font are applied again at the new
+  // scale. Controls with more that depends on it (columns, pictures) add theirs.
+  virtual void DpiChanged();
 
   void SetVisible(bool visible);
   bool Visible() const;
@@ -36,8 +52,13 @@ public:
   // Background colour for controls the toolkit paints itself; kNoColor takes the parent's.
   void SetColor(COLORREF color);
   COLORREF Color() const;
-  void SetFont(HFONT font);  // not owned: fonts belong to the theme
+  // A design font (not owned: fonts belong to the theme or the form) for this
+  // control and every child that has none of its own set; the window gets it
+  // scaled to its DPI. Until one is set, a control takes its parent's.
+  void SetFont(HFONT font);
   HFONT Font() const noexcept { return font_; }
+  // The font as the window uses it: Font() at the window's DPI.
+  HFONT ScaledFont() const;
   void SetTextColor(COLORREF color);
   COLORREF TextColor() const noexcept { return textColor_; }
   void SetCursor(LPCSTR systemCursor) noexcept { cursor_ = systemCursor; }
@@ -62,12 +83,22 @@ protected:
   // Draws the window text in the control's font and text colour.
   void PaintText(HDC dc, const RECT& area, UINT drawTextFormat);
 
+  // Kept on the top-level control only (TForm sets it); children ask Dpi().
+  void SetOwnDpi(int dpi) noexcept { dpi_ = dpi; }
+
 private:
   static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT Dispatch(HWND, UINT, WPARAM, LPARAM);
+  // Sets the font here and in the children that follow this control's.
+  void ApplyFont(HFONT font);
+  void ApplyBounds();
 
   HWND handle_ = nullptr;
+  int dpi_ = 96;
+  RECT bounds_{};            // design pixels, as last set
+  bool hasBounds_ = false;
+  bool ownFont_ = false;     // set by SetFont: no longer the parent's
   TControl* parent_ = nullptr;
   WNDPROC systemProc_ = nullptr;  // for subclassed system controls (buttons, edits)
   COLORREF color_ = kNoColor;
@@ -106,8 +137,10 @@ private:
 class TPaintBox : public TControl {
 public:
   explicit TPaintBox(TControl* parent);
+  // Paints in design pixels: the device context is scaled to the window's DPI
+  // (lines, shapes and text drawn at the screen's resolution, not stretched).
   std::function<void(HDC, const RECT&)> OnPaint;
-  // X and Y in the control's pixels, the mouse button being irrelevant.
+  // X and Y in design pixels, the mouse button being irrelevant.
   std::function<void(int x, int y)> OnMouseDown;
 
 protected:

@@ -4,7 +4,6 @@
 
 #include "util/win32/uWideText.h"
 
-#include "widgets/win32/uForm.h"
 #include "widgets/win32/uApplication.h"
 
 namespace {
@@ -13,7 +12,7 @@ constexpr UINT kConfirmFlags = 0x144;
 static_assert(kConfirmFlags == (MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2));
 }  // namespace
 
-int ConfirmBox(const std::string& text) {
-  HWND owner = Application().MainForm() ? Application().MainForm()->Handle() : nullptr;
+int ConfirmBox(const std::string& text, HWND owner) {
+  if (!owner) owner = Application().DialogOwner();
   return MessageBoxW(owner, Utf8ToWide(text).c_str(), L"Confirmation", kConfirmFlags);
 }

@@ -5,9 +5,17 @@
 
 class TForm : public TControl {
 public:
-  // Client area size in pixels; the caption is the window text.
+  // Client area size in design pixels, at the DPI of the monitor the window
+  // starts on; the caption is the window text.
   TForm(const std::string& caption, int clientWidth, int clientHeight);
   ~TForm() override;
+
+  // Sizes the window for a client area of that many design pixels, keeping its
+  // centre where it was (centred on `around`, a screen rectangle, when given).
+  void SetClientSize(int width, int height, const RECT* around = nullptr);
+  // Takes a new DPI (the system's WM_DPICHANGED, or a test): the window keeps
+  // its design size and every control is scaled again, fonts and pictures too.
+  void SetDpi(int dpi);
 
   // The window sees key presses before its controls (see TApplication).
   bool KeyPreview = false;
@@ -38,6 +46,9 @@ protected:
   virtual void FormClose() {}
   virtual void FormDestroy() {}
   virtual bool FormKeyDown(WORD /*key*/) { return false; }
+  // After SetDpi has scaled every control: layouts that depend on more than
+  // their bounds are made again here.
+  virtual void FormDpiChanged() {}
 
 private:
   // Gives the owner its input back; the one place a modal form does so.

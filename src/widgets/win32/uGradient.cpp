@@ -38,7 +38,7 @@ void TGradient::SetColors(COLORREF start, COLORREF end) {
 }
 
 void TGradient::PaintBehind(HDC dc, const RECT& area, int childLeft, int childTop) const {
-  const RECT band = ClientRect();
+  const RECT band = PixelClientRect();
   TRIVERTEX vertices[] = {Vertex(band.left - childLeft, band.top - childTop, start_),
                           Vertex(band.right - childLeft, band.bottom - childTop, end_)};
   GRADIENT_RECT rect{0, 1};
@@ -81,5 +81,6 @@ LRESULT TGradientImage::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void TGradientImage::Paint(HDC dc, const RECT& client) {
   const POINT at = OffsetInParent(*this);
   band_->PaintBehind(dc, client, at.x, at.y);
-  if (images_ && index_ >= 0) ImageList_Draw(images_, index_, dc, 0, 0, ILD_TRANSPARENT);
+  HIMAGELIST images = images_ ? images_(Dpi()) : nullptr;
+  if (images && index_ >= 0) ImageList_Draw(images, index_, dc, 0, 0, ILD_TRANSPARENT);
 }

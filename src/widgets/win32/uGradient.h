@@ -6,9 +6,11 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "widgets/win32/uControl.h"
+#include "widgets/win32/uDpi.h"
 
 class TGradient : public TControl {
 public:
@@ -47,7 +49,8 @@ private:
 class TGradientImage : public TControl {
 public:
   explicit TGradientImage(TGradient* band);
-  void SetImages(HIMAGELIST images) noexcept { images_ = images; }  // not owned
+  // The pictures, drawn for the window's DPI.
+  void SetImages(TImagesForDpi images) { images_ = std::move(images); }
   void SetImageIndex(int index);
   int ImageIndex() const noexcept { return index_; }
   // A mouse button released over the picture: the message (WM_LBUTTONUP,
@@ -60,6 +63,6 @@ protected:
 
 private:
   TGradient* band_;
-  HIMAGELIST images_ = nullptr;
+  TImagesForDpi images_;
   int index_ = -1;
 };

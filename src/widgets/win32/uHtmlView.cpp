@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "util/win32/uWideText.h"
+#include "widgets/win32/uDpi.h"
 
 namespace {
 
@@ -38,6 +39,15 @@ THtmlView::THtmlView(TControl* parent) : OnOpenLink(ShellOpen) {
   SendMessageA(edit_, EM_AUTOURLDETECT, FALSE, 0);
   SendMessageA(edit_, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessageA(edit_, EM_SETBKGNDCOLOR, 0, RGB(0xFF, 0xFF, 0xFF));
+  DpiChanged();
+}
+
+void THtmlView::DpiChanged() {
+  TControl::DpiChanged();
+  const int system = SystemDpi();
+  const int dpi = Dpi();
+  // 0/0 turns the zoom off.
+  SendMessageW(edit_, EM_SETZOOM, dpi == system ? 0 : dpi, dpi == system ? 0 : system);
 }
 
 LRESULT THtmlView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

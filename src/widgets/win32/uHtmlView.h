@@ -30,6 +30,10 @@ public:
   // Opens a web address; the default hands it to the shell, tests replace it.
   std::function<void(const std::string&)> OnOpenLink;
 
+  // The rich edit lays its text out at the system's DPI; a window on a
+  // monitor of another scale zooms it to its own.
+  void DpiChanged() override;
+
 protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,5 +1,7 @@
 #include "widgets/win32/uListView.h"
 
+#include <utility>
+
 #include "util/win32/uCallbackGuard.h"
 #include "util/win32/uWideText.h"
 
@@ -100,14 +102,26 @@ LRESULT TListView::CustomDraw(NMLVCUSTOMDRAW& draw) {
 void TListView::AddColumn(const std::string& caption, int width) {
   LVCOLUMNA column{};
   column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  column.cx = width;
+  column.cx = Scale(width);
   column.pszText = const_cast<char*>(caption.c_str());
   column.iSubItem = columns_;
   SendMessageA(list_, LVM_INSERTCOLUMNA, columns_, reinterpret_cast<LPARAM>(&column));
   ++columns_;
+  columnWidths_.push_back(width);
 }
 
-void TListView::SetImages(HIMAGELIST images) { ListView_SetImageList(list_, images, LVSIL_SMALL); }
+void TListView::SetImages(TImagesForDpi images) {
+  images_ = std::move(images);
+  ListView_SetImageList(list_, images_ ? images_(Dpi()) : nullptr, LVSIL_SMALL);
+}
+
+void TListView::DpiChanged() {
+  TControl::DpiChanged();
+  // The list's own font follows its frame's (WM_SETFONT above); the rest here.
+  for (int column = 0; column < static_cast<int>(columnWidths_.size()); ++column)
+    ListView_SetColumnWidth(list_, column, Scale(columnWidths_[static_cast<std::size_t>(column)]));
+  if (images_) ListView_SetImageList(list_, images_(Dpi()), LVSIL_SMALL);
+}
 
 // Row texts are UTF-8 and go to the control through its wide messages, so a
 // name outside the ANSI code page shows as it is.
@@ -163,7 +177,7 @@ void TListView::Select(int index) {
   ListView_SetItemState(list_, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-void TListView::ScrollBy(int dy) { ListView_Scroll(list_, 0, dy); }
+void TListView::ScrollBy(int dy) { ListView_Scroll(list_, 0, Scale(dy)); }
 
 void TListView::Sort(const std::function<int(void* a, void* b)>& compare) {
   TSortContext context{&compare};

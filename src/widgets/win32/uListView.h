@@ -11,14 +11,19 @@
 #include <vector>
 
 #include "widgets/win32/uControl.h"
+#include "widgets/win32/uDpi.h"
 
 class TListView : public TControl {
 public:
   explicit TListView(TControl* parent);
 
   HWND ListHandle() const noexcept { return list_; }
+  // A column of that many design pixels.
   void AddColumn(const std::string& caption, int width);
-  void SetImages(HIMAGELIST images);  // not owned
+  // The row pictures, drawn for the window's DPI.
+  void SetImages(TImagesForDpi images);
+  // Column widths and pictures follow the window's DPI.
+  void DpiChanged() override;
 
   // Appends a row with one text per column; returns its index.
   int AddRow(const std::vector<std::string>& texts, int image, void* data);
@@ -32,6 +37,7 @@ public:
   int SelectedCount() const;
   // Selects and focuses a row.
   void Select(int index);
+  // Scrolls by dy design pixels.
   void ScrollBy(int dy);
   // Sorts the rows by their data with compare (negative, 0, positive).
   void Sort(const std::function<int(void* a, void* b)>& compare);
@@ -56,4 +62,6 @@ private:
   LRESULT Notify(NMHDR& header);
   HWND list_ = nullptr;  // a child: destroyed with this control's window
   int columns_ = 0;
+  std::vector<int> columnWidths_;  // design pixels, as added
+  TImagesForDpi images_;
 };

@@ -11,7 +11,7 @@ LRESULT TSplitter::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEMOVE:
       if (dragging_) {
-        const int dy = static_cast<short>(HIWORD(lParam)) - grabY_;
+        const int dy = Unscale(static_cast<short>(HIWORD(lParam)) - grabY_);
         if (dy != 0 && OnMoved) OnMoved(dy);
       }
       return 0;

@@ -21,9 +21,12 @@ void TCheckBox::CommandNotify(WORD code) {
   if (code == BN_CLICKED && OnClick) OnClick();
 }
 
-TEdit::TEdit(TControl* parent, const std::string& text) {
-  CreateHandle(parent, "EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text);
+TEdit::TEdit(TControl* parent, const std::string& text, TMask mask) {
+  const DWORD style = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (mask == TMask::Secret ? ES_PASSWORD : 0);
+  CreateHandle(parent, "EDIT", style, WS_EX_CLIENTEDGE, text);
 }
+
+bool TEdit::Masked() const { return SendMessageW(Handle(), EM_GETPASSWORDCHAR, 0, 0) != 0; }
 
 TGroupBox::TGroupBox(TControl* parent, const std::string& caption) {
   CreateHandle(parent, nullptr, WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, caption);
@@ -32,15 +35,15 @@ TGroupBox::TGroupBox(TControl* parent, const std::string& caption) {
 void TGroupBox::Paint(HDC dc, const RECT& client) {
   FillBackground(dc, client);
   const std::string caption = Text();
-  TSelectGuard font(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
+  TSelectGuard font(dc, Font() ? ScaledFont() : GetStockObject(DEFAULT_GUI_FONT));
   SIZE extent{};
   GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
   // The frame runs through the middle of the caption's line; the caption stands on a gap in it.
   RECT frame = client;
   frame.top += extent.cy / 2;
   DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-  RECT text{8, 0, 8 + extent.cx + 4, extent.cy};
+  RECT text{Scale(8), 0, Scale(8) + extent.cx + Scale(4), extent.cy};
   FillBackground(dc, text);
-  OffsetRect(&text, 2, 0);
+  OffsetRect(&text, Scale(2), 0);
   PaintText(dc, text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }

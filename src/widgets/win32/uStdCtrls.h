@@ -20,10 +20,13 @@ protected:
   void CommandNotify(WORD code) override;
 };
 
-// A one-line edit; its text is the control's text.
+// A one-line edit; its text is the control's text. A masked edit shows every
+// character as a bullet (for secrets: the text is still the control's text).
 class TEdit : public TControl {
 public:
-  explicit TEdit(TControl* parent, const std::string& text = {});
+  enum class TMask { None, Secret };
+  explicit TEdit(TControl* parent, const std::string& text = {}, TMask mask = TMask::None);
+  bool Masked() const;
 };
 
 // A captioned frame around controls created as its children; hiding it hides

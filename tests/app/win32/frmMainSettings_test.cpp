@@ -171,3 +171,26 @@ TEST_F(SettingsPageTest, ProxyFieldsAreStoredWhenThePageIsLeftAndEmptiedWhenTheP
   Restart();
   EXPECT_EQ(Page().ePassword->Text(), "");
 }
+
+// The stored password is protected for the user; the page must not show it to
+// whoever looks at the screen. The other fields are shown as typed.
+TEST_F(SettingsPageTest, OnlyThePasswordFieldIsMasked) {
+  PutText(kKey, "ProxyUserName", "me");
+  PutDword("UseProxy", 1);
+  Start();
+  Page().ePassword->SetText("secret");
+  const struct {
+    const char* field;
+    TEdit& edit;
+    bool masked;
+  } cases[] = {{"address", *Page().eAddress, false},
+               {"port", *Page().ePort, false},
+               {"user name", *Page().eUserName, false},
+               {"password", *Page().ePassword, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.edit.Masked(), c.masked) << c.field;
+    EXPECT_EQ((GetWindowLongW(c.edit.Handle(), GWL_STYLE) & ES_PASSWORD) != 0, c.masked) << c.field;
+  }
+  // Masked on screen only: the page still reads what was typed.
+  EXPECT_EQ(Page().ePassword->Text(), "secret");
+}

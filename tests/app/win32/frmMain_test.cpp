@@ -181,6 +181,7 @@ TEST_F(FormMainTest, StartupTimerStartsOneScanOnlyWhenScanOnStartupIsOn) {
     scansStarted_ = 0;
     Settings().ScanOnStartup = scanOnStartup;
     form_->Show();
+    Application().ProcessMessages();  // the start-up steps run once the window is on screen
     EXPECT_EQ(scansStarted_, 0);  // not before the timer fires
     EXPECT_EQ(form_->tStartup.Enabled(), scanOnStartup);
     EXPECT_EQ(form_->tStartup.Interval(), 500u);

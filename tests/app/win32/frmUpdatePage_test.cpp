@@ -131,7 +131,7 @@ TEST_F(UpdatePageTest, AMergeWaitsForTheRunningScan) {
   EXPECT_EQ(form_->labStartupInfo->Text(), "v.46100 (2026-03-19) 5 records.");
 }
 
-TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOnlyAWebAddressOpened) {
+TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOpenedOnlyForAWebAddress) {
   struct Case {
     std::string address;
     int answer;
@@ -153,15 +153,55 @@ TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOnlyAWebAddressOpened) {
     answer_ = c.answer;
     ASSERT_TRUE(RunUpdate(server));
     EXPECT_EQ(opened_, c.opened);
-    ASSERT_EQ(questions_.size(), 1u);
-    EXPECT_EQ(questions_[0], "New version has been found: Nettlebane v1.5.0.1\r\r" + c.address +
-                                 "\r\rDo you want to download it now?");
+    // Asked only where a Yes would open something.
+    const bool offered = c.address.rfind("http://", 0) == 0;
+    ASSERT_EQ(questions_.size(), offered ? 1u : 0u);
+    if (offered) {
+      EXPECT_EQ(questions_[0], "New version has been found: Nettlebane v1.5.0.1\r\r" + c.address +
+                                   "\r\rDo you want to download it now?");
+    }
     // The release date shows as text; the run ended without asking for the list.
     std::string page;
     for (const std::string& entry : *form_->UpdateLog) page += entry;
     EXPECT_NE(page.find("Released: &lt;b&gt;2026&lt;/b&gt;"), std::string::npos) << page;
     EXPECT_EQ(server.Requests().find("updates.php"), std::string::npos);
   }
+}
+
+// Update on start-up asks its new-version question over the main window, once
+// the window is on screen and drawn, and the start-up scan's timer is armed only
+// after the check.
+TEST_F(UpdatePageTest, StartupUpdateAsksOnlyOnceTheWindowIsOnScreen) {
+  TUpdateServer probe;
+  ASSERT_EQ(WriteStringToFile(probe.dir() + "announce.txt", "1501\r\n2026\r\n\r\nhttp://e.org/nb.exe\r\n\r\n"),
+            TFileError::None);
+  TUpdateServer server("--announce-file " + probe.unixDir() + "/announce.txt");
+  ASSERT_TRUE(server.ok());
+  DestroyMainWindow();
+  CreateMainWindow();  // not shown yet (options_.show is off here)
+  form_->AppDir = dir_;
+  form_->UpdateServer = server.Url();
+  form_->ScanPage->actStartScan.OnExecute = [](TAction&) {};
+  Settings().AutoUpdate = true;
+  Settings().ScanOnStartup = true;
+  bool visible = false, drawn = false, timerArmed = true;
+  form_->Confirm = [&](const std::string& text) {
+    questions_.push_back(text);
+    visible = IsWindowVisible(form_->Handle()) != FALSE;
+    drawn = GetUpdateRect(form_->Handle(), nullptr, FALSE) == FALSE;
+    timerArmed = form_->tStartup.Enabled();
+    return IDNO;
+  };
+  form_->Show();
+  EXPECT_TRUE(questions_.empty()) << "asked while the window was being shown";
+  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return !questions_.empty() && !form_->UpdateRunning(); },
+                                                 30000));
+  EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(timerArmed);
+  EXPECT_TRUE(form_->tStartup.Enabled());
+  form_->tStartup.SetEnabled(false);
 }
 
 TEST_F(UpdatePageTest, AFailedListIsOneRedLineAndTheActionComesBack) {

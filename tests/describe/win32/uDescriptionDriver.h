@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "describe/win32/frmDescription.h"
+#include "widgets/win32/uApplication.h"
 
 namespace describe_test {
 
@@ -21,6 +22,8 @@ using TStep = std::function<bool(TFormDescription&)>;
 struct TBoxAnswer {
   std::string caption;
   int button;  // IDYES, IDNO, IDOK
+  // Run while the box is still open, just before it is answered.
+  std::function<void()> before;
 };
 
 class TDescriptionDriver {
@@ -33,11 +36,17 @@ public:
   void Then(TStep step) { steps_.push_back(std::move(step)); }
   // A step that closes the window with Esc sent to one of its buttons.
   void ThenEscape();
-  void Answer(const std::string& caption, int button) { answers_.push_back({caption, button}); }
+  void Answer(const std::string& caption, int button, std::function<void()> before = {}) {
+    answers_.push_back({caption, button, std::move(before)});
+  }
 
   // Texts of the boxes answered, in order; boxes nobody expected are answered
   // No or OK and listed as "unexpected: <caption>: <text>".
   std::vector<std::string> BoxTexts;
+  // The window that owned each of those boxes, and whether the main form could
+  // take input while the box was open.
+  std::vector<HWND> BoxOwners;
+  std::vector<bool> MainEnabledUnderBox;
   // Set when the window stayed open with no step left and the driver closed it.
   bool ClosedByDriver = false;
   bool StepsDone() const { return steps_.empty(); }
@@ -118,10 +127,15 @@ inline bool TDescriptionDriver::AnswerOpenBox() {
   std::string text;
   EnumChildWindows(search.box, FindBoxText, reinterpret_cast<LPARAM>(&text));
   int button = GetDlgItem(search.box, IDNO) ? IDNO : IDOK;
+  BoxOwners.push_back(GetWindow(search.box, GW_OWNER));
+  const TForm* main = Application().MainForm();
+  MainEnabledUnderBox.push_back(main && IsWindowEnabled(main->Handle()));
   if (!answers_.empty() && answers_.front().caption == caption) {
-    button = answers_.front().button;
+    const TBoxAnswer answer = answers_.front();
     answers_.pop_front();
+    button = answer.button;
     BoxTexts.push_back(text);
+    if (answer.before) answer.before();
   } else {
     BoxTexts.push_back("unexpected: " + std::string(caption) + ": " + text);
   }
