@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <thread>
 
 #include "db/uDBIndex.h"
 #include "db/uMergeJournal.h"
+#include "db/uMergeLock.h"
 #include "db/uRecordStore.h"
 #include "util/uUtils.h"
 
@@ -51,19 +53,10 @@ TCivilDate CivilFromDays(std::int64_t z) {
 // 1899-12-30, day 0 of a date-time value, counted from 1970-01-01.
 constexpr std::int64_t kDateTimeEpochOffset = -25569;
 
+// Between two tries to open a container file that exists but would not open.
+constexpr auto kDBOpenRetryInterval = std::chrono::milliseconds(10);
+
 bool IsDateTime(double value) { return std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime; }
-
-// Removes a file when it goes out of scope.
-class TTempFileGuard {
-public:
-  explicit TTempFileGuard(std::string name) : name_(std::move(name)) {}
-  ~TTempFileGuard() { DeleteFileNamed(name_); }
-  TTempFileGuard(const TTempFileGuard&) = delete;
-  TTempFileGuard& operator=(const TTempFileGuard&) = delete;
-
-private:
-  std::string name_;
-};
 
 TContainerStatus StatusOfRead(const TReadFileResult& read, const std::string& fileName) {
   if (read.error == TFileError::OpenFailed && !FileExists(fileName)) return TContainerStatus::Missing;
@@ -199,34 +192,71 @@ TContainerText DecodeContainerText(std::string archive) {
   return content;
 }
 
-// Reads one container file into its record text, its number of lines and its
-// version, as LoadContainer reads it into lines.
-TContainerStatus LoadContainerText(const std::string& fileName, TTextBuffer& records, std::size_t& lineCount,
-                                   double& version) {
+// The record text, its number of lines and the version of a container file's
+// bytes, as LoadContainer reads them into lines.
+TContainerStatus DecodeContainerFile(std::string bytes, TTextBuffer& records, std::size_t& lineCount,
+                                     double& version) {
   records = {};
   lineCount = 0;
-  TReadFileResult file = ReadFileToString(fileName);
-  if (!file.ok()) return StatusOfRead(file, fileName);
-
-  // The unscrambled archive goes through a file of a fixed name in the temporary
-  // directory; it is removed whatever happens, so no unscrambled copy lingers.
-  // The archive is decoded from the bytes written, never from the file read back:
-  // another process loading a database at the same moment (a second instance,
-  // the console scanner) uses the same name and may replace or remove the file
-  // in between, which would load its database in place of ours.
-  const std::string tempName = GetTempDir() + kDBTempFileName;
-  const TTempFileGuard removeTemp(tempName);
+  // Decoded where it was read: no unscrambled copy ever reaches a disk, and no
+  // file name is shared with another load, so loads in other processes (a
+  // second window, the console scanner) cannot get in each other's way.
   // Unscrambled in place: a copy would hold the file twice while it inflates.
-  std::string archive = std::move(file.data);
-  XorInPlace(archive, kDBScrambleKey);
-  if (WriteStringToFile(tempName, archive) != TFileError::None) return TContainerStatus::TempFailed;
-
-  TContainerText content = DecodeContainerText(std::move(archive));
+  XorInPlace(bytes, kDBScrambleKey);
+  TContainerText content = DecodeContainerText(std::move(bytes));
   if (content.status != TContainerStatus::Ok) return content.status;
   records = std::move(content.records);
   lineCount = content.lineCount;
   version = content.version ? *content.version : NowDateTime();
   return TContainerStatus::Ok;
+}
+
+// Reads a container file whole. A merge in another process that has just put
+// the file in place still holds it, with the right to delete, for a moment, and
+// on Windows an open that does not share deleting is refused meanwhile: a file
+// that is there but would not open is asked for again for a short while.
+TReadFileResult ReadContainerFile(const std::string& fileName) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDBOpenPatienceMs);
+  for (;;) {
+    TReadFileResult file = ReadFileToString(fileName);
+    if (file.error != TFileError::OpenFailed || !FileExists(fileName) || std::chrono::steady_clock::now() >= deadline) {
+      return file;
+    }
+    std::this_thread::sleep_for(kDBOpenRetryInterval);
+  }
+}
+
+TContainerStatus LoadContainerText(const std::string& fileName, TTextBuffer& records, std::size_t& lineCount,
+                                   double& version) {
+  records = {};
+  lineCount = 0;
+  TReadFileResult file = ReadContainerFile(fileName);
+  if (!file.ok()) return StatusOfRead(file, fileName);
+  return DecodeContainerFile(std::move(file.data), records, lineCount, version);
+}
+
+// One part of a merge: a container file's lines and version, and the digest of
+// the very bytes they came from, for the journal.
+struct TMergePart {
+  TContainerStatus status = TContainerStatus::Missing;
+  std::vector<std::string> lines;
+  double version = 0.0;
+  TContentDigest digest;
+};
+
+TMergePart ReadMergePart(const std::string& fileName) {
+  TMergePart part;
+  TReadFileResult file = ReadContainerFile(fileName);
+  if (!file.ok()) {
+    part.status = StatusOfRead(file, fileName);
+    return part;
+  }
+  part.digest = DigestOf(file.data);
+  TTextBuffer records;
+  std::size_t lineCount = 0;
+  part.status = DecodeContainerFile(std::move(file.data), records, lineCount, part.version);
+  part.lines = SplitLines(records.view());
+  return part;
 }
 
 }  // namespace
@@ -362,6 +392,10 @@ std::string TBaseDB::NormalizeDecimal(std::string text) {
 
 bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask) {
   if (FFileName.empty()) return false;
+  // Held from before the recovery to after the journal goes: another merge of
+  // this file in between would read what this one is replacing or settling.
+  const std::unique_ptr<TMergeLockHold> lock = LockDatabaseForMerge(FFileName);
+  if (!lock) return false;  // another merge holds it: the updates wait for the next run
   // What a merge interrupted by a crash left behind is settled first, so the
   // update files it already folded in are not folded in again.
   if (!RecoverInterruptedMerge(FFileName)) return false;
@@ -372,14 +406,14 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   std::string merged;
   std::size_t mergedLines = 0;
   double maxVersion = 0.0;
-  std::vector<std::string> consumed;  // update files whose content is now in `merged`
-  TMergeJournal journal;
+  TMergeJournal journal;  // lists the update files whose content is now in `merged`
   for (std::size_t i = 0; i <= updates.size(); ++i) {
     const bool isDatabase = i == 0;
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
-    std::vector<std::string> lines;
-    double version = 0.0;
-    const TContainerStatus status = LoadContainer(name, lines, version);
+    // Each file is read once; its digest is taken from the bytes merged, so
+    // the journal cannot describe a file that a download replaced meanwhile.
+    const TMergePart part = ReadMergePart(name);
+    const TContainerStatus status = part.status;
     // A database that exists but cannot be read now would be replaced by the
     // updates alone: give up and keep everything for the next run. The same
     // for an update file that cannot be read: it is kept, not merged.
@@ -387,40 +421,28 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
       if (isDatabase) return false;
       continue;
     }
-    mergedLines += 1 + lines.size();
+    mergedLines += 1 + part.lines.size();
     merged += "\r\n";
-    for (const std::string& line : lines) {
+    for (const std::string& line : part.lines) {
       merged += line;
       merged += "\r\n";
     }
-    if (status == TContainerStatus::Ok && version > maxVersion) maxVersion = version;
+    if (status == TContainerStatus::Ok && part.version > maxVersion) maxVersion = part.version;
     // A corrupt update file carries nothing and is dropped with the others.
-    if (!isDatabase && status != TContainerStatus::Missing) {
-      consumed.push_back(name);
-      // The bytes read now are the bytes merged (main thread: nothing else writes them meanwhile).
-      journal.updates.push_back({name, DigestOf(ReadFileToString(name).data)});
-    }
+    if (!isDatabase && status != TContainerStatus::Missing) journal.updates.push_back({name, part.digest});
   }
 
   // A database no one could load again is not written; the updates wait.
   if (mergedLines > kMaxDBLines) return false;
 
-  // A leftover archive of an interrupted merge must not be taken for this one.
-  const std::string tempName = kDBTempFileName;
-  DeleteFileNamed(tempName);
-  const TTempFileGuard removeTemp(tempName);
-  TZipWriter writer;
-  if (writer.AddEntry(kDBRecordsEntry, merged) != TZipError::None ||
-      writer.AddEntry(kDBVersionEntry, FormatVersionText(maxVersion)) != TZipError::None) {
-    return false;  // above the entry cap: the database and the updates stay as they are
-  }
-  if (WriteStringToFile(tempName, writer.Finish()) != TFileError::None) return false;
-  const TReadFileResult archive = ReadFileToString(tempName);
-  if (!archive.ok()) return false;
+  // Built in memory and written once, scrambled, under the new file's name.
+  const TContainerBytes container = EncodeContainer(merged, FormatVersionText(maxVersion));
+  // Above the entry cap: the database and the updates stay as they are.
+  if (container.error != TZipError::None) return false;
+  const std::string& scrambled = container.bytes;
 
   // The old database is replaced only by a complete new file, and the updates go
   // only once it is in place, so a failure at any point loses nothing.
-  const std::string scrambled = XorString(archive.data, kDBScrambleKey);
   const std::string newName = FFileName + kDBNewFileSuffix;
   // The journal is written before the database is replaced: a crash after the
   // replacement then finds which update files are already inside.
@@ -432,20 +454,31 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   const bool journalled =
       prepared && WriteStringToFile(journalName, FormatMergeJournal(journal)) == TFileError::None;
   if (journalled && MergeStopsAt(TMergeStep::JournalWritten)) return false;
-  if (!(journalled && MoveFileOver(newName, FFileName))) {
+  // A rename: a load in another process meanwhile reads the whole old file or
+  // the whole new one. Windows refuses while a load holds the old file open, so
+  // it is tried again for a while; refused to the end, nothing has changed yet
+  // and the merge gives up cleanly.
+  if (!(journalled && MoveFileOverWhenFree(newName, FFileName, kDBReplacePatienceMs))) {
     DeleteFileNamed(journalName);
     DeleteFileNamed(newName);
     return false;
   }
   if (MergeStopsAt(TMergeStep::DatabaseReplaced)) return false;
-  for (const std::string& update : consumed) {
-    DeleteFileNamed(update);  // one that cannot be deleted does not stop the others
-    if (update == consumed.front() && MergeStopsAt(TMergeStep::FirstUpdateDeleted)) return false;
+  bool allSettled = true;
+  for (const TMergeJournal::TEntry& update : journal.updates) {
+    // A file downloaded again under this name since it was read (by another
+    // process's update run) is not the one merged: it stays for the next merge.
+    const TReadFileResult now = ReadFileToString(update.file);
+    if (now.ok()) {
+      // One that cannot be deleted does not stop the others.
+      if (DigestOf(now.data) == update.digest && !DeleteFileNamed(update.file)) allSettled = false;
+    } else if (FileExists(update.file)) {
+      allSettled = false;  // unreadable now, it may still be the one merged
+    }
+    if (&update == &journal.updates.front() && MergeStopsAt(TMergeStep::FirstUpdateDeleted)) return false;
   }
   if (MergeStopsAt(TMergeStep::UpdatesDeleted)) return false;
   // Only now: an update file that could not be deleted stays listed as merged.
-  if (std::all_of(consumed.begin(), consumed.end(), [](const std::string& f) { return !FileExists(f); })) {
-    DeleteFileNamed(journalName);
-  }
+  if (allSettled) DeleteFileNamed(journalName);
   return true;
 }

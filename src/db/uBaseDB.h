@@ -25,14 +25,22 @@ class TSortedKeyIndex;
 // reading and writing all five files. Third-party tools must use the same value.
 inline constexpr std::uint8_t kDBScrambleKey = 0xB3;
 
-// The unscrambled archive while a database is loaded (in the temporary
-// directory) or merged (in the current directory). The names are fixed, which
-// is why loading and merging run on one thread only.
-inline constexpr char kDBTempFileName[] = "da0981312m.tmp";
-
 // A merged database is written under this suffix first and replaces the old
-// file only once complete.
+// file only once complete. One name per database is enough: merges of one
+// database file take turns (see uMergeLock.h), and a file a crashed merge left
+// under it is overwritten by the next.
 inline constexpr char kDBNewFileSuffix[] = ".new";
+
+// How long a load keeps asking for a database file that is there but will not
+// open. A merge in another process holds the file it has just put in place for
+// a moment, and on Windows a reader is refused meanwhile; a file locked for good
+// still fails, this much later.
+inline constexpr int kDBOpenPatienceMs = 2000;
+
+// How long a merge keeps trying to put the new file in place of the old while
+// the old one is held open. On Windows a file open in another process (a scan
+// loading that database) cannot be replaced; a load holds it only for one read.
+inline constexpr int kDBReplacePatienceMs = 5000;
 
 // Most lines a container may hold. Databases hold about a hundred thousand
 // records; every line may cost a record, so this bounds what a hostile "DB"
@@ -60,7 +68,6 @@ enum class TContainerStatus {
   Ok,
   Missing,       // no such file
   ReadFailed,    // exists but could not be read (locked, I/O error, above the size cap)
-  TempFailed,    // the temporary archive could not be written or read back
   BadArchive,    // not an archive after unscrambling (wrong key, foreign or corrupt file)
   MissingEntry,  // an archive without a readable "DB" or "ver" entry
   TooManyLines,  // a "DB" text of more than kMaxDBLines lines
@@ -124,6 +131,8 @@ public:
 
   // Reads one container file into lines and a version. Never fails outward: on
   // any fault the lines stay empty and the version unchanged; the status says why.
+  // Decoded in memory, no file written: any number of processes may load at once,
+  // also beside a merge of the same file.
   static TContainerStatus LoadContainer(const std::string& fileName, std::vector<std::string>& lines,
                                         double& version);
 
@@ -134,7 +143,9 @@ public:
 
   // Folds the update files in the directory that match the mask into the
   // database file; true when the file was rewritten. The records in memory stay
-  // as they are: the caller reloads after a true result.
+  // as they are: the caller reloads after a true result. Holds the database's
+  // merge lock throughout (false, nothing touched, when it cannot be had); the
+  // file is replaced in one step, so a load meanwhile reads the old or the new.
   bool MergeUpdates(const std::string& directory, const std::string& mask);
 
   // The first record, in list order, whose non-empty key occurs in the text.

@@ -4,12 +4,14 @@
 #include "util/uUtf8.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,11 +60,19 @@ TReadFileResult ReadFileToString(const std::string& fileName, std::size_t maxByt
     }
     // A folder opens on some systems; it exists but holds nothing to read.
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
       result.error = TFileError::ReadFailed;
       return result;
     }
+    // The size of the file opened: asked by name, it would be the size of a file
+    // that replaced this one since (a merge putting a new database in place),
+    // and the read would end short of it and fail.
+    const std::streamoff end = file.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end < 0 || file.pubseekpos(0, std::ios::in) != std::streampos(0)) {
+      result.error = TFileError::ReadFailed;
+      return result;
+    }
+    const auto size = static_cast<std::uintmax_t>(end);
     if (size > maxBytes) {
       result.error = TFileError::ReadFailed;
       return result;
@@ -294,12 +304,32 @@ bool DeleteFileNamed(const std::string& fileName) {
   }, false);
 }
 
+namespace {
+
+// Between two tries to replace a file that is held open.
+constexpr auto kReplaceRetryInterval = std::chrono::milliseconds(10);
+
+}  // namespace
+
 bool MoveFileOver(const std::string& source, const std::string& target) {
   return FileSystemCall([&] {
     std::error_code ec;
     std::filesystem::rename(PathOfText(source), PathOfText(target), ec);
     return !ec;
   }, false);
+}
+
+bool MoveFileOverWhenFree(const std::string& source, const std::string& target, int patienceMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  for (;;) {
+    if (MoveFileOver(source, target)) return true;
+    // Judged by what is there, not by the error: the runtimes report a file
+    // open elsewhere under different codes. Both files in place and the move
+    // refused is what a held target looks like; anything else will not pass.
+    const bool held = FileExists(source) && FileExists(target);
+    if (!held || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kReplaceRetryInterval);
+  }
 }
 
 namespace {

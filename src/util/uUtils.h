@@ -37,6 +37,8 @@ std::filesystem::path PathOfText(std::string_view text);
 std::string TextOfPath(const std::filesystem::path& path);
 
 // All bytes of a file, opened for reading with other readers and writers allowed.
+// Sized by the file opened, not by its name: a file replaced meanwhile under the
+// same name is read whole, as it was when opened.
 TReadFileResult ReadFileToString(const std::string& fileName,
                                  std::size_t maxBytes = kMaxReadFileBytes);
 
@@ -110,6 +112,10 @@ bool DeleteFileNamed(const std::string& fileName);
 // Replaces `target` by `source` in one step where the platform allows it, so a
 // reader sees either the old or the new file, never a half-written one.
 bool MoveFileOver(const std::string& source, const std::string& target);
+// The same, tried again for up to patienceMs while the target is held: Windows
+// refuses to replace a file that another process has open, which a reader does
+// for the moments of one read. Other failures end it at once.
+bool MoveFileOverWhenFree(const std::string& source, const std::string& target, int patienceMs);
 
 // The decimal separator the user's number format expects. '.' until the
 // program's start-up code sets the one of the user's locale.

@@ -21,9 +21,8 @@ inline std::filesystem::path UniqueTempPath(std::string_view prefix) {
   return std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
 }
 
-// Loading uses a fixed name in the temporary directory. CTest runs the host
-// test cases as parallel processes, so each process gets a temporary directory
-// of its own.
+// CTest runs the host test cases as parallel processes; each gets a temporary
+// directory of its own, so a test can tell what a load or merge left there.
 class TPrivateTempDirEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {

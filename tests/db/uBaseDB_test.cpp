@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "db/uActiveXDB.h"
+#include "db/uMergeJournal.h"
+#include "db/uMergeLock.h"
 #include "db/uStartupDB.h"
 #include "dbTestSupport.h"
 #include "util/uStoredText.h"
@@ -121,7 +127,6 @@ TEST_F(Container, LinesKeepEmptyOnesAndAcceptEveryLineEnd) {
   ASSERT_EQ(TBaseDB::LoadContainer("c", lines, version), TContainerStatus::Ok);
   EXPECT_EQ(lines, (std::vector<std::string>{"", "one", "two", "", "three"}));
   EXPECT_EQ(version, 1.0);
-  EXPECT_FALSE(std::filesystem::exists(GetTempDir() + kDBTempFileName));
 }
 
 TEST_F(Container, CorruptContainersGiveNoLinesAndKeepTheVersion) {
@@ -261,7 +266,6 @@ TEST_F(Merge, AppendsEveryPartAfterAnEmptyLineAndTakesTheLargestVersion) {
   EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));
   EXPECT_FALSE(std::filesystem::exists("updates/b.db1"));
   EXPECT_TRUE(std::filesystem::exists("updates/other.db2"));
-  EXPECT_FALSE(std::filesystem::exists(kDBTempFileName));
   EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kDBNewFileSuffix));
 
   EXPECT_EQ(db.Count(), 10);  // memory is untouched until the caller reloads
@@ -332,15 +336,140 @@ TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
   EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));  // carried nothing, dropped all the same
 }
 
-TEST_F(Merge, ALeftoverTemporaryArchiveIsNotTakenForTheNewOne) {
+TEST_F(Merge, ALeftoverNewFileIsNotTakenForTheNewOne) {
   WriteThreeParts();
-  WriteStringToFile(kDBTempFileName, std::string(5000, 'z'));
+  WriteStringToFile(std::string("dbase.nb1") + kDBNewFileSuffix, std::string(5000, 'z'));
   TStartupDB db;
   db.LoadFromFile("dbase.nb1");
   ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
   db.Reload();
   EXPECT_EQ(db.Count(), 15);
-  EXPECT_FALSE(std::filesystem::exists(kDBTempFileName));
+  EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kDBNewFileSuffix));
+}
+
+// Loading and merging once unpacked the archive into a file of one fixed name,
+// shared by every process: in the temporary folder for a load, in the current
+// folder for a merge. Whatever holds such a name now (another program's file,
+// here a folder) is in no load's or merge's way, and neither leaves a file in
+// either folder.
+TEST_F(Merge, LoadsAndMergesWriteNoFileOfTheirOwn) {
+  const std::string sharedOnce[] = {GetTempDir() + "da0981312m.tmp", "da0981312m.tmp"};
+  const auto listing = [](const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOfText(dir))) names.push_back(TextOfPath(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const std::string& blocked : sharedOnce) {
+    SCOPED_TRACE(blocked);
+    WriteThreeParts();
+    std::filesystem::create_directories(PathOfText(blocked + "/held"));
+    const std::vector<std::string> tempBefore = listing(GetTempDir());
+    const std::vector<std::string> hereBefore = listing(".");
+
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    EXPECT_EQ(db.LoadStatus(), TContainerStatus::Ok);
+    EXPECT_EQ(db.Count(), 10);
+    ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+    db.Reload();
+    EXPECT_EQ(db.LoadStatus(), TContainerStatus::Ok);
+    EXPECT_EQ(db.Count(), 15);
+    EXPECT_EQ(listing(GetTempDir()), tempBefore);
+    EXPECT_EQ(listing("."), hereBefore);
+    std::filesystem::remove_all(PathOfText(blocked));
+  }
+}
+
+// A scan in another process loads the database while a merge replaces it (here
+// a thread stands in for that process; on Windows the two meet the same way,
+// through the file). Every load reads the whole old database or the whole new
+// one, and every merge gets its file in place, waiting for the load if it must.
+TEST_F(Merge, ALoadBesideAMergeReadsTheWholeOldOrTheWholeNewDatabase) {
+  constexpr int kOld = 10, kAdded = 3, kRounds = 20;
+  WriteContainer("dbase.nb1", JoinLines(Lines("old", kOld)), "1");
+  struct TLoad {
+    TContainerStatus status;
+    std::size_t records;
+  };
+  std::vector<TLoad> loads;  // the loader's own until it is joined
+  std::atomic<bool> merging{true};
+  std::thread loader([&] {
+    while (merging) {
+      std::vector<std::string> lines;
+      double version = 0;
+      const TContainerStatus status = TBaseDB::LoadContainer("dbase.nb1", lines, version);
+      loads.push_back({status, static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+                                                                      [](const std::string& l) { return !l.empty(); }))});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  int merged = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    WriteContainer("updates/u.db1", JoinLines(Lines("r" + std::to_string(round) + "-", kAdded)), "2");
+    if (db.MergeUpdates("updates/", "*.db1")) ++merged;
+  }
+  merging = false;
+  loader.join();
+
+  EXPECT_EQ(merged, kRounds);
+  db.Reload();
+  EXPECT_EQ(db.Count(), kOld + kRounds * kAdded);
+  ASSERT_FALSE(loads.empty());
+  for (const TLoad& load : loads) {
+    ASSERT_EQ(load.status, TContainerStatus::Ok);
+    ASSERT_EQ((load.records - kOld) % kAdded, 0u) << load.records;
+  }
+}
+
+// Merges of one database take turns through the lock the program installs: it
+// is asked for by the database's name, held at every step until the merge is
+// done, and a lock that cannot be had leaves everything for the next run, a
+// journal of an interrupted merge included.
+TEST_F(Merge, HoldsTheDatabasesLockThroughoutAndWaitsForTheNextRunWithoutIt) {
+  WriteThreeParts();
+  bool held = false;
+  std::vector<std::string> askedFor;
+  class THold : public TMergeLockHold {
+  public:
+    explicit THold(bool& held) : held_(held) { held_ = true; }
+    ~THold() override { held_ = false; }
+
+  private:
+    bool& held_;
+  };
+  bool refuse = true;
+  const TMergeLockHook previous = SetMergeLockHook([&](const std::string& file) -> std::unique_ptr<TMergeLockHold> {
+    askedFor.push_back(file);
+    if (refuse) return nullptr;
+    return std::make_unique<THold>(held);
+  });
+  const std::string journal = std::string("dbase.nb1") + kMergeJournalSuffix;
+  ASSERT_EQ(WriteStringToFile(journal, "left by a crash"), TFileError::None);
+  const std::string before = Bytes("dbase.nb1");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+  EXPECT_EQ(ListMatchingFiles("updates/", "*.db1").size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  refuse = false;
+  std::vector<bool> heldAtStep;
+  SetMergeStopHook([&](TMergeStep) {
+    heldAtStep.push_back(held);
+    return false;
+  });
+  EXPECT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  SetMergeStopHook({});
+  SetMergeLockHook(previous);
+  EXPECT_EQ(askedFor, (std::vector<std::string>{"dbase.nb1", "dbase.nb1"}));
+  EXPECT_EQ(heldAtStep, std::vector<bool>(5, true));
+  EXPECT_FALSE(held);
+  db.Reload();
+  EXPECT_EQ(db.Count(), 15);
 }
 
 TEST_F(Merge, AFailedMergeKeepsTheDatabaseAndTheUpdates) {
@@ -351,8 +480,8 @@ TEST_F(Merge, AFailedMergeKeepsTheDatabaseAndTheUpdates) {
   const Case cases[] = {
       // The new database file cannot be created.
       {"new file blocked", [] { std::filesystem::create_directory(std::string("dbase.nb1") + kDBNewFileSuffix); }},
-      // The temporary archive cannot be created.
-      {"temporary archive blocked", [] { std::filesystem::create_directories(std::string(kDBTempFileName) + "/x"); }},
+      // The journal cannot be written.
+      {"journal blocked", [] { std::filesystem::create_directory(std::string("dbase.nb1") + kMergeJournalSuffix); }},
   };
   for (const Case& c : cases) {
     WriteThreeParts();
@@ -365,7 +494,7 @@ TEST_F(Merge, AFailedMergeKeepsTheDatabaseAndTheUpdates) {
     EXPECT_TRUE(std::filesystem::exists("updates/a.db1")) << c.what;
     EXPECT_TRUE(std::filesystem::exists("updates/b.db1")) << c.what;
     std::filesystem::remove_all(std::string("dbase.nb1") + kDBNewFileSuffix);
-    std::filesystem::remove_all(kDBTempFileName);
+    std::filesystem::remove_all(std::string("dbase.nb1") + kMergeJournalSuffix);
   }
 }
 

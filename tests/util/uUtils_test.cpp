@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
+#include <thread>
 
 TEST(SplitString, TrimsPiecesAndDropsEmptyOnes) {
   struct Case { std::string_view text; std::vector<std::string> expected; };
@@ -189,4 +193,42 @@ TEST_F(FileRoutines, CreateDirectoriesMakesParentsAndPathExistsSeesEveryKind) {
   EXPECT_TRUE(PathExists(Path("a/b/c")));
   EXPECT_TRUE(PathExists(Path("file")));
   EXPECT_FALSE(PathExists(Path("missing")));
+}
+
+// A reader (a scan loading a database) holds the file for one read while a
+// merge puts the new one in place. Windows refuses that replace until the
+// reader lets go; elsewhere it succeeds at once. Either way the replace ends
+// done, and the reader reads the old bytes whole.
+TEST_F(FileRoutines, ReplacingAFileAReaderHoldsWaitsForTheReader) {
+  const std::string target = Path("db"), source = Path("db.new");
+  ASSERT_EQ(WriteStringToFile(target, "old bytes"), TFileError::None);
+  ASSERT_EQ(WriteStringToFile(source, "new bytes, longer"), TFileError::None);
+  auto reader = std::make_unique<std::filebuf>();  // opened as ReadFileToString opens
+  ASSERT_TRUE(reader->open(dir_ / "db", std::ios::in | std::ios::binary));
+  std::string readMeanwhile(9, '\0');
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader->sgetn(readMeanwhile.data(), static_cast<std::streamsize>(readMeanwhile.size()));
+    reader.reset();
+  });
+  const bool replaced = MoveFileOverWhenFree(source, target, 10000);
+  letGo.join();
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(readMeanwhile, "old bytes");
+  EXPECT_EQ(ReadFileToString(target).data, "new bytes, longer");
+  EXPECT_FALSE(FileExists(source));
+}
+
+// Only a held target is waited for: a move that cannot succeed fails at once.
+TEST_F(FileRoutines, AReplaceThatCannotSucceedDoesNotWait) {
+  ASSERT_EQ(WriteStringToFile(Path("file"), "x"), TFileError::None);
+  std::filesystem::create_directory(dir_ / "folder");
+  struct Case { std::string source, target; };
+  const Case cases[] = {{Path("missing"), Path("file")}, {Path("file"), Path("folder")}};
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(MoveFileOverWhenFree(c.source, c.target, 60000)) << c.source << " -> " << c.target;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.source << " -> " << c.target;
+  }
+  EXPECT_EQ(ReadFileToString(Path("file")).data, "x");
 }

@@ -21,6 +21,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "db/win32/uMergeLockFile.h"
 #endif
 
 namespace {
@@ -52,7 +54,6 @@ std::string_view StatusText(TContainerStatus status) {
     case TContainerStatus::Ok: return "ok";
     case TContainerStatus::Missing: return "no such file";
     case TContainerStatus::ReadFailed: return "cannot be read";
-    case TContainerStatus::TempFailed: return "cannot write the temporary archive";
     case TContainerStatus::BadArchive: return "not a database file (wrong key or corrupt)";
     case TContainerStatus::MissingEntry: return "database file without a readable \"DB\" or \"ver\" entry";
     case TContainerStatus::TooManyLines: return "more lines than a database may hold";
@@ -143,6 +144,11 @@ int Merge(const std::vector<std::string>& args) {
   }
   db->LoadFromFile(args[0]);
   if (!db->MergeUpdates(directory, args[2])) {
+    // Another merge of this database, waited for, may have folded them in meanwhile.
+    if (ListMatchingFiles(directory, args[2]).empty()) {
+      std::printf("%s: nothing to merge, not rewritten\n", args[0].c_str());
+      return kExitOk;
+    }
     return Fail(args[0], "merge failed, not rewritten; the database and the update files are unchanged");
   }
   db->Reload();
@@ -153,6 +159,10 @@ int Merge(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // A merge here takes turns with the programs' update runs on the same file.
+  UseMergeLockFiles();
+#endif
   const std::vector<std::string> all = CommandArguments(argc, argv);
   if (all.empty()) return Usage("no command");
   const std::string command = all[0];

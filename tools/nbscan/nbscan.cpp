@@ -32,6 +32,7 @@
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
+#include "db/win32/uMergeLockFile.h"
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
@@ -215,6 +216,8 @@ bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vecto
 int main() {
   // Database records and scan logs are ANSI text; the program holds UTF-8.
   UseAnsiStoredText();
+  // An update here merges by turns with the window's and with other runs of this program.
+  UseMergeLockFiles();
   TOptions options;
   std::string error;
   if (!ParseArguments(ProgramArguments(), options, error)) {

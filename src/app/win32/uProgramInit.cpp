@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "db/uBaseDB.h"
+#include "db/win32/uMergeLockFile.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
@@ -35,6 +36,8 @@ void InitializeProgram() {
     MessageBoxW(Application().DialogOwner(), Utf8ToWide(text).c_str(), Utf8ToWide(Application().Title).c_str(),
                 MB_OK);
   });
+  // An update here and one of `nbscan --update` merge into the same files by turns.
+  UseMergeLockFiles();
   // The removal engine's notices (a service that would not stop, a quarantine
   // copy that could not be made) and its quarantine beside the program.
   InstallRemovalRoutines(MalwareCollector(), {ProgramQuarantineDir(), [](const std::string& text) {

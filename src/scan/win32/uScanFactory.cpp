@@ -17,7 +17,6 @@ std::string DatabaseLoadMessage(TContainerStatus status) {
     case TContainerStatus::Ok: return {};
     case TContainerStatus::Missing: return "database file not found";
     case TContainerStatus::ReadFailed: return "database file could not be read";
-    case TContainerStatus::TempFailed: return "database could not be unpacked to the temporary folder";
     case TContainerStatus::BadArchive: return "not a database file (damaged or foreign)";
     case TContainerStatus::MissingEntry: return "database archive without its records or version";
     case TContainerStatus::TooManyLines: return "database holds more lines than allowed";

@@ -1,9 +1,8 @@
 // Entry point of every test program of the Windows builds.
 //
 // NB_TEST_TEMP (set by CTest to the entry's name) gives the program a temporary
-// folder of its own, <temporary folder>\<name>\, emptied at start: loading a
-// database writes its archive under one fixed name in the temporary folder, so
-// programs sharing a folder could not run side by side. Under Wine, TEMP and TMP
+// folder of its own, <temporary folder>\<name>\, emptied at start, so what a
+// test finds in or leaves in its temporary folder is its own. Under Wine, TEMP and TMP
 // come from the prefix's registry, not from the Linux environment, so they are
 // set here, for this process and every process its tests start. Without the
 // variable the program keeps the folder it was given.
