@@ -31,7 +31,9 @@ scale=${dpi:-96}
 # the first row instead, so every status shows its colours and the pane follows.
 display=()
 [ -z "${DISPLAY:-}" ] && display=(xvfb-run -a -s "-screen 0 1600x1200x24")
-# The first row, in the window's pixels at its DPI.
-SCREENSHOT_WAIT=12 SCREENSHOT_CLICK="$((80 * scale / 96)) $((193 * scale / 96))" \
+# The scan found threats, so the description window opened over the page on
+# the first one: Escape closes it. Then a click on the first row, in the
+# window's pixels at its DPI.
+SCREENSHOT_WAIT=12 SCREENSHOT_KEYS=Escape SCREENSHOT_CLICK="$((80 * scale / 96)) $((193 * scale / 96))" \
   "${display[@]}" "$root/scripts/screenshot.sh" "Nettlebane" "$out" "$exe"
 echo "Screenshot of the scan page: $out"
