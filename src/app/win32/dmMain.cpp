@@ -75,16 +75,12 @@ TDataModuleMain::TDataModuleMain()
   ilStatus64();
 }
 
-HIMAGELIST TDataModuleMain::ilStatus(int dpi) {
-  const int size = ScaleToDpi(kImageSize, dpi);
-  TImageListHandle& list = statusImages_[size];
-  if (!list) list = MakeStatusImages(size);
-  return list.get();
-}
+HIMAGELIST TDataModuleMain::ilStatus(int dpi) { return StatusImagesOfSize(ScaleToDpi(kImageSize, dpi)); }
 
-HIMAGELIST TDataModuleMain::ilStatus64(int dpi) {
-  const int size = ScaleToDpi(kLargeImageSize, dpi);
-  TImageListHandle& list = statusImages_[size];
-  if (!list) list = MakeStatusImages(size);
+HIMAGELIST TDataModuleMain::ilStatus64(int dpi) { return StatusImagesOfSize(ScaleToDpi(kLargeImageSize, dpi)); }
+
+HIMAGELIST TDataModuleMain::StatusImagesOfSize(int pixels) {
+  TImageListHandle& list = statusImages_[pixels];
+  if (!list) list = MakeStatusImages(pixels);
   return list.get();
 }

@@ -23,6 +23,8 @@ public:
   THttpCli& HttpCli() noexcept { return httpCli_; }
 
 private:
+  HIMAGELIST StatusImagesOfSize(int pixels);
+
   // By pixel size.
   std::map<int, TImageListHandle> statusImages_;
   TImageListHandle ilActions_;

@@ -7,7 +7,13 @@
 
 namespace {
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+// Collects every window below one, for SetDpi.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
 }
+}  // namespace
 
 TForm::TForm(const std::string& caption, int clientWidth, int clientHeight) {
   CreateHandle(nullptr, nullptr, kFormStyle, 0, caption);
@@ -48,13 +54,7 @@ void TForm::SetDpi(int dpi) {
   // Children first, then the window's size: a layout run by the resize then
   // starts from controls that already have the new scale.
   std::vector<HWND> children;
-  EnumChildWindows(
-      Handle(),
-      [](HWND child, LPARAM list) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(Handle(), AddChild, reinterpret_cast<LPARAM>(&children));
   for (HWND child : children) {
     // A control may be gone by now: one's DpiChanged may have destroyed another.
     if (!IsWindow(child)) continue;

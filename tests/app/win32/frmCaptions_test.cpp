@@ -99,31 +99,28 @@ public:
            ListView_GetColumnWidth(handle, column));
     }
   }
-  // Every button and toolkit label below window, with the text it shows now.
-  void Walk(HWND window) {
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM self) {
-          auto& check = *reinterpret_cast<TCaptionCheck*>(self);
-          const TControl* control = TControl::FromHandle(child);
-          if (const auto* button = dynamic_cast<const TButton*>(control)) {
-            if (IsWindowVisible(child)) check.Button(*button, button->Text());
-          } else if (dynamic_cast<const TLabel*>(control) || dynamic_cast<const TGradientLabel*>(control)) {
-            if (IsWindowVisible(child) && !control->Text().empty()) check.Painted(*control, "label", control->Text());
-          } else if (const auto* box = dynamic_cast<const TCheckBox*>(control)) {
-            const int mark = ScaleToDpi(13 + 2 * kButtonTextMargin, box->Dpi());
-            check.Need("check box", box->Text(), TextWidth(FontOf(child), box->Text(), 0) + mark,
-                       box->PixelClientRect().right);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
-  }
+  // Every button, toolkit label and check box below window, with the text it shows now.
+  void Walk(HWND window) { EnumChildWindows(window, CheckChild, reinterpret_cast<LPARAM>(this)); }
 
   int Checked() const { return checked_; }
   const std::vector<std::string>& Unfit() const { return unfit_; }
 
 private:
+  static BOOL CALLBACK CheckChild(HWND child, LPARAM self) {
+    auto& check = *reinterpret_cast<TCaptionCheck*>(self);
+    const TControl* control = TControl::FromHandle(child);
+    if (const auto* button = dynamic_cast<const TButton*>(control)) {
+      if (IsWindowVisible(child)) check.Button(*button, button->Text());
+    } else if (dynamic_cast<const TLabel*>(control) || dynamic_cast<const TGradientLabel*>(control)) {
+      if (IsWindowVisible(child) && !control->Text().empty()) check.Painted(*control, "label", control->Text());
+    } else if (const auto* box = dynamic_cast<const TCheckBox*>(control)) {
+      const int mark = ScaleToDpi(13 + 2 * kButtonTextMargin, box->Dpi());
+      check.Need("check box", box->Text(), TextWidth(FontOf(child), box->Text(), 0) + mark,
+                 box->PixelClientRect().right);
+    }
+    return TRUE;
+  }
+
   std::string where_;
   int checked_ = 0;
   std::vector<std::string> unfit_;
