@@ -9,7 +9,7 @@
 #include "app/win32/dmMain.h"
 #include "app/win32/frmQuarantine.h"
 #include "describe/uCommentsHtml.h"
-#include "describe/win32/frmDescription.h"
+#include "app/win32/frmDescription.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
@@ -394,7 +394,9 @@ void TScanPage::EntryRemoved(std::uint64_t entryId) {
 }
 
 int TScanPage::OpenDescription(const TUnitInfo& item) {
-  return ::ShowDescription(item, {owner_.Handle(), [this](std::uint64_t entryId) { EntryRemoved(entryId); }});
+  // The module that made the pictures may go before a window that outlives it.
+  const TImagesForDpi pictures = [](int dpi) { return DataModuleMain ? DataModuleMain->ilStatus64(dpi) : nullptr; };
+  return ::ShowDescription(item, {owner_.Handle(), pictures, [this](std::uint64_t entryId) { EntryRemoved(entryId); }});
 }
 
 std::string TScanPage::RowText(const TUnitInfo& item, int column) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "describe/win32/frmDescription.h"
-#include "describe/win32/uDescriptionDriver.h"
+#include "app/win32/frmDescription.h"
+#include "app/win32/uDescriptionDriver.h"
 #include "support/uMainWindowTest.h"
 #include "util/win32/uWideText.h"
 #include "widgets/win32/uDpi.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "describe/win32/frmDescription.h"
+#include "app/win32/frmDescription.h"
 #include "removal/win32/uRemovalRoutines.h"
 #include "support/uMainWindowTest.h"
 #include "uDescriptionDriver.h"

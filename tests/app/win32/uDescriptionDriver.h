@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "describe/win32/frmDescription.h"
+#include "app/win32/frmDescription.h"
 #include "widgets/win32/uApplication.h"
 
 namespace describe_test {

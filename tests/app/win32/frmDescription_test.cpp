@@ -3,7 +3,7 @@
 // the prefix, the real removal entry point (with test removal routines plugged
 // in), and the real confirmation and message boxes, answered by finding them
 // among the thread's windows and pressing their buttons.
-#include "describe/win32/frmDescription.h"
+#include "app/win32/frmDescription.h"
 
 #include <richedit.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../PeFixtures.h"
+#include "describe/PeFixtures.h"
 #include "describe/uDescriptionPage.h"
 #include "support/uMainWindowTest.h"
 #include "util/uCommandLine.h"

@@ -1,12 +1,12 @@
-#include "describe/win32/frmDescription.h"
+#include "app/win32/frmDescription.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 #include <richedit.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "app/win32/dmMain.h"
 #include "describe/uCommentsHtml.h"
 #include "describe/uDescriptionPage.h"
 #include "removal/uMalwareCollector.h"
@@ -102,7 +102,8 @@ void MakeReadOnlyView(THtmlView& view) {
 
 }  // namespace
 
-TFormDescription::TFormDescription(HWND owner) : TForm({}, kDescriptionClientWidth, kDescriptionClientHeight) {
+TFormDescription::TFormDescription(HWND owner, TImagesForDpi statusImages)
+    : TForm({}, kDescriptionClientWidth, kDescriptionClientHeight) {
   FormDescription = this;
   KeyPreview = true;
   ModalResult = kModalResultClosed;
@@ -115,6 +116,7 @@ TFormDescription::TFormDescription(HWND owner) : TForm({}, kDescriptionClientWid
   if (owner) GetWindowRect(owner, &around);
   SetClientSize(kDescriptionClientWidth, kDescriptionClientHeight, &around);
   CreateControls();
+  imgStatus->SetImages(std::move(statusImages));
   Layout();
 }
 
@@ -131,8 +133,6 @@ void TFormDescription::CreateControls() {
 
   grTop = std::make_unique<TGradient>(this);
   imgStatus = std::make_unique<TGradientImage>(grTop.get());
-  // The module that made the pictures may go before a window that outlives it.
-  imgStatus->SetImages([](int dpi) { return DataModuleMain ? DataModuleMain->ilStatus64(dpi) : nullptr; });
   imgStatus->OnMouseUp = [this](UINT message, WPARAM keyFlags) { imgStatusMouseUp(message, keyFlags); };
   labCaption = std::make_unique<TGradientLabel>(grTop.get());
   labCaption->SetFont(MakeTahoma(captionFont_, kDescriptionCaptionFontHeight));
@@ -438,7 +438,7 @@ int ShowDescription(const TUnitInfo& item, const TDescriptionHost& host) {
   if (DescriptionShown || FormDescription) return 0;
   const std::int32_t index = DescriptionEntryOf(item);
   if (index < 0) return 0;
-  TFormDescription form(host.Owner);
+  TFormDescription form(host.Owner, host.StatusImages);
   form.ItemIndex = index;
   form.OnRemoved = host.OnRemoved;
   return form.ShowModal();

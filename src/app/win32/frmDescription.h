@@ -14,6 +14,7 @@
 #include "inventory/uCollector.h"
 #include "util/win32/uHandles.h"
 #include "widgets/win32/uActions.h"
+#include "widgets/win32/uDpi.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uGradient.h"
@@ -39,8 +40,9 @@ enum TDescriptionPage { dpGeneral = 0, dpImportExport = 1 };
 
 class TFormDescription : public TForm {
 public:
-  // A window owned by owner (may be null), centred on it.
-  explicit TFormDescription(HWND owner);
+  // A window owned by owner (may be null), centred on it, showing the status
+  // pictures statusImages draws (one per status, kStatusPictureSize design pixels).
+  TFormDescription(HWND owner, TImagesForDpi statusImages);
   ~TFormDescription() override;
 
   // The shown entry's place in the removal engine's list. The window knows the
@@ -140,9 +142,11 @@ extern TFormDescription* FormDescription;
 std::int32_t DescriptionEntryOf(const TUnitInfo& item);
 
 // Who opens the description window: the window it is shown over (disabled while
-// it is open; may be null), and what is told of each removal it does.
+// it is open; may be null), the status pictures of its header, and what is told
+// of each removal it does.
 struct TDescriptionHost {
   HWND Owner = nullptr;
+  TImagesForDpi StatusImages;
   std::function<void(std::uint64_t entryId)> OnRemoved;
 };
 
