@@ -390,7 +390,31 @@ std::string TBaseDB::NormalizeDecimal(std::string text) {
   return text;
 }
 
-bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask) {
+namespace {
+
+// Moves the update files aside into directory + kRejectedUpdatesFolder and
+// lists them. One that cannot be moved stays (and is met again by the next
+// merge), but it is still reported.
+void RejectUpdates(const std::string& directory, const std::vector<std::string>& files,
+                   TRejectedUpdate::TReason reason, std::vector<TRejectedUpdate>* rejected) {
+  const char separator = !directory.empty() && directory.back() == '\\' ? '\\' : '/';
+  std::string folder = directory;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += separator;
+  folder += kRejectedUpdatesFolder;
+  folder += separator;
+  CreateDirectories(folder);  // a failure shows in the move below
+  for (const std::string& file : files) {
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    MoveFileOver(file, folder + name);
+    if (rejected) rejected->push_back({name, reason});
+  }
+}
+
+}  // namespace
+
+bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask,
+                           std::vector<TRejectedUpdate>* rejected) {
   if (FFileName.empty()) return false;
   // Held from before the recovery to after the journal goes: another merge of
   // this file in between would read what this one is replacing or settling.
@@ -399,6 +423,10 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   // What a merge interrupted by a crash left behind is settled first, so the
   // update files it already folded in are not folded in again.
   if (!RecoverInterruptedMerge(FFileName)) return false;
+  // A new file a merge stopped dead left behind: merges take turns, so no one
+  // is writing it now, and whether or not this merge writes one, none stays.
+  const std::string newName = FFileName + kDBNewFileSuffix;
+  if (FileExists(newName)) DeleteFileNamed(newName);
   const std::vector<std::string> updates = ListMatchingFiles(directory, mask);
   if (updates.empty()) return false;
 
@@ -407,6 +435,7 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   std::size_t mergedLines = 0;
   double maxVersion = 0.0;
   TMergeJournal journal;  // lists the update files whose content is now in `merged`
+  std::vector<std::string> invalid;  // update files that are no container
   for (std::size_t i = 0; i <= updates.size(); ++i) {
     const bool isDatabase = i == 0;
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
@@ -428,22 +457,37 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
       merged += "\r\n";
     }
     if (status == TContainerStatus::Ok && part.version > maxVersion) maxVersion = part.version;
-    // A corrupt update file carries nothing and is dropped with the others.
+    if (!isDatabase && IsContentFault(status)) invalid.push_back(name);
     if (!isDatabase && status != TContainerStatus::Missing) journal.updates.push_back({name, part.digest});
   }
+  // A file that is no update (cut short, corrupt, foreign) is named, not
+  // dropped; and since its records are missing, the database takes none of
+  // this merge's, so its date cannot move past the file's.
+  if (!invalid.empty()) {
+    RejectUpdates(directory, invalid, TRejectedUpdate::TReason::NotADatabase, rejected);
+    return false;
+  }
+  std::vector<std::string> merging;
+  for (const TMergeJournal::TEntry& update : journal.updates) merging.push_back(update.file);
 
-  // A database no one could load again is not written; the updates wait.
-  if (mergedLines > kMaxDBLines) return false;
+  // A database no one could load again is not written; its updates go aside,
+  // or every later merge of this database would meet them and fail again.
+  if (mergedLines > kMaxDBLines) {
+    RejectUpdates(directory, merging, TRejectedUpdate::TReason::TooLarge, rejected);
+    return false;
+  }
 
   // Built in memory and written once, scrambled, under the new file's name.
   const TContainerBytes container = EncodeContainer(merged, FormatVersionText(maxVersion));
-  // Above the entry cap: the database and the updates stay as they are.
-  if (container.error != TZipError::None) return false;
+  // Above the entry cap: the database stays as it is, the updates go aside.
+  if (container.error != TZipError::None) {
+    RejectUpdates(directory, merging, TRejectedUpdate::TReason::TooLarge, rejected);
+    return false;
+  }
   const std::string& scrambled = container.bytes;
 
   // The old database is replaced only by a complete new file, and the updates go
   // only once it is in place, so a failure at any point loses nothing.
-  const std::string newName = FFileName + kDBNewFileSuffix;
   // The journal is written before the database is replaced: a crash after the
   // replacement then finds which update files are already inside.
   const std::string journalName = FFileName + kMergeJournalSuffix;

@@ -31,6 +31,21 @@ inline constexpr std::uint8_t kDBScrambleKey = 0xB3;
 // under it is overwritten by the next.
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
+// Where a merge moves the update files it refuses, a folder inside theirs: kept
+// for a look, and out of the way of every later merge, which a refused file
+// left in place would fail again and again.
+inline constexpr char kRejectedUpdatesFolder[] = "rejected";
+
+// An update file a merge refused and moved aside.
+struct TRejectedUpdate {
+  enum class TReason {
+    NotADatabase,  // not a readable container (corrupt, cut short, foreign)
+    TooLarge,      // with the database and the other updates, past the line or size cap
+  };
+  std::string name;  // its name in the updates folder, without the folder
+  TReason reason;
+};
+
 // How long a load keeps asking for a database file that is there but will not
 // open. A merge in another process holds the file it has just put in place for
 // a moment, and on Windows a reader is refused meanwhile; a file locked for good
@@ -146,7 +161,13 @@ public:
   // as they are: the caller reloads after a true result. Holds the database's
   // merge lock throughout (false, nothing touched, when it cannot be had); the
   // file is replaced in one step, so a load meanwhile reads the old or the new.
-  bool MergeUpdates(const std::string& directory, const std::string& mask);
+  // All or nothing: an update file that is not a valid container is moved to
+  // directory + kRejectedUpdatesFolder and nothing is merged (the valid ones
+  // wait for the next merge; the database and its date stay); updates that
+  // together pass the caps are all moved there. Each one moved is added to
+  // `rejected` when given.
+  bool MergeUpdates(const std::string& directory, const std::string& mask,
+                    std::vector<TRejectedUpdate>* rejected = nullptr);
 
   // The first record, in list order, whose non-empty key occurs in the text.
   PVirusItem FindItem(std::string_view text) const;

@@ -46,6 +46,7 @@ enum THttpError : std::uint32_t {
   kHttpErrorBadProxy = 0x20000005,     // proxy port not a number from 1 to 65535
   kHttpErrorBusy = 0x20000006,         // a request of this client is still running
   kHttpErrorCancelled = 0x20000007,    // the client was closed during the request
+  kHttpErrorIncomplete = 0x20000008,   // the body is shorter or longer than its Content-Length
 };
 
 // How a request ended. errorCode 0 means an answer arrived (statusCode and

@@ -7,17 +7,18 @@
 #include "db/uStartupDB.h"
 #include "util/uUtils.h"
 
-bool MergeUpdateFiles(const std::string& updatesDir) {
+TMergeOutcome MergeUpdateFiles(const std::string& updatesDir) {
   struct TTarget {
     const char* mask;
     TBaseDB& db;
   };
   const TTarget targets[] = {
       {"*.db1", StartupDB}, {"*.db2", BHODB}, {"*.db3", ActiveXDB}, {"*.db5", IEButtonDB}, {"*.db4", ServiceDB}};
-  bool allMerged = true;
+  TMergeOutcome outcome;
   for (const TTarget& target : targets) {
-    if (target.db.MergeUpdates(updatesDir, target.mask)) target.db.Reload();
-    if (!ListMatchingFiles(updatesDir, target.mask).empty()) allMerged = false;
+    if (target.db.MergeUpdates(updatesDir, target.mask, &outcome.rejected)) target.db.Reload();
+    if (!ListMatchingFiles(updatesDir, target.mask).empty()) outcome.ok = false;
   }
-  return allMerged;
+  if (!outcome.rejected.empty()) outcome.ok = false;
+  return outcome;
 }

@@ -107,6 +107,12 @@ std::string LogFileRefused(std::string_view name) {
   return "<br><b><font color=red>Not an update file name, skipped: " + HtmlEscape(name) + "</font></b>";
 }
 
+std::string LogFileRejected(std::string_view name, bool tooLarge) {
+  return std::string("<br><b><font color=red>") +
+         (tooLarge ? "Too large to merge with its database" : "Not a valid update file") +
+         ", moved to updates\\rejected\\: " + HtmlEscape(name) + "</font></b>";
+}
+
 std::string LogError(int statusCode, std::string_view reason) {
   return "<br><b><font color=red>Error " + std::to_string(statusCode) + " : " + HtmlEscape(reason) +
          "</font></b>";

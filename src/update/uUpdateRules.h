@@ -48,6 +48,9 @@ std::string LogCheckingUpdates();
 std::string LogUpdatesNotFound();
 std::string LogFileSaved(std::string_view name);
 std::string LogFileRefused(std::string_view name);
+// An update file the merge refused and moved into updates\rejected\: not a
+// database, or too large to merge with its database.
+std::string LogFileRejected(std::string_view name, bool tooLarge);
 std::string LogError(int statusCode, std::string_view reason);
 std::string LogCompleted(std::string_view dateTime);
 std::string LogMergeDeferred();

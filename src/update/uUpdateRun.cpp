@@ -18,6 +18,24 @@ std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates) 
          "&data5=" + dates.ieButton + "&data4=" + dates.service;
 }
 
+std::vector<std::string> LogMergeOutcome(const TMergeOutcome& outcome) {
+  std::vector<std::string> lines;
+  for (const TRejectedUpdate& file : outcome.rejected) {
+    lines.push_back(LogFileRejected(file.name, file.reason == TRejectedUpdate::TReason::TooLarge));
+  }
+  if (!outcome.ok && lines.empty()) {
+    lines.push_back(LogError(0, "The downloaded files could not be merged into the databases"));
+  }
+  return lines;
+}
+
+namespace {
+
+// The program is closing: the run ends without another step or line.
+bool Cancelled(const THttpResult& result) { return result.errorCode == kHttpErrorCancelled; }
+
+}  // namespace
+
 bool TUpdateRun::Start(const std::string& server, std::int32_t versionNumber, const TUpdateDates& dates) {
   if (running_) return false;
   // Taken before the version check: its request keeps messages flowing, and a
@@ -33,13 +51,18 @@ bool TUpdateRun::Start(const std::string& server, std::int32_t versionNumber, co
     End(false);
     return true;
   }
-  if (CheckNewVersion(versionNumber)) {
-    End(true);
-    return true;
+  switch (CheckNewVersion(versionNumber)) {
+    case TCheckEnd::Announced: End(true); return true;
+    case TCheckEnd::Cancelled: End(false); return true;
+    case TCheckEnd::GoOn: break;
   }
 
   host_.Log(LogCheckingUpdates());
   const THttpResult list = host_.DownloadList(UpdateListUrl(server_, dates));
+  if (Cancelled(list)) {
+    End(false);
+    return true;
+  }
   if (!list.ok()) {
     host_.Log(LogError(list.statusCode, list.reasonPhrase));
     End(false);
@@ -68,19 +91,20 @@ bool TUpdateRun::Start(const std::string& server, std::int32_t versionNumber, co
   return true;
 }
 
-bool TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
+TUpdateRun::TCheckEnd TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
   host_.Log(LogCheckingNewVersion());
   const THttpResult answer = host_.CheckVersion(VersionCheckUrl(server_, versionNumber));
+  if (Cancelled(answer)) return TCheckEnd::Cancelled;
   // A failed check says nothing more: the run goes on to the list, whose own
   // request reports a server that cannot be reached.
   const bool failed =
       answer.errorCode != kHttpOk || (answer.statusCode >= 400 && answer.statusCode != 401 && answer.statusCode != 407);
-  if (failed) return false;
+  if (failed) return TCheckEnd::GoOn;
   host_.CheckSucceeded();
   const auto announcement = ParseAnnouncement(answer.body);
   if (!announcement) {
     host_.Log(LogLatestVersion());
-    return false;
+    return TCheckEnd::GoOn;
   }
   for (const std::string& line : LogAnnouncement(*announcement)) host_.Log(line);
   // Only a web address goes to the shell: anything else could start a program.
@@ -88,10 +112,10 @@ bool TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
   // would tell the user a download began that never did.
   if (!IsWebAddress(announcement->address)) {
     host_.Log(LogError(0, "The download address is not a web address and is not offered"));
-    return true;
+    return TCheckEnd::Announced;
   }
   if (host_.ConfirmDownload(AnnouncementQuestion(*announcement))) host_.OpenAddress(announcement->address);
-  return true;
+  return TCheckEnd::Announced;
 }
 
 void TUpdateRun::DownloadUpdateFile(std::size_t index) {
@@ -101,6 +125,10 @@ void TUpdateRun::DownloadUpdateFile(std::size_t index) {
 
 void TUpdateRun::FileDone(const THttpResult& result) {
   if (!running_ || index_ >= files_.size()) return;
+  if (Cancelled(result)) {
+    End(false);
+    return;
+  }
   if (!result.ok()) {
     host_.Log(LogError(result.statusCode, result.reasonPhrase));
     End(false);
@@ -127,8 +155,9 @@ void TUpdateRun::FileDone(const THttpResult& result) {
     End(clean_);
     return;
   }
-  if (!host_.MergeUpdates()) {
-    host_.Log(LogError(0, "The downloaded files could not be merged into the databases"));
+  const TMergeOutcome merged = host_.MergeUpdates();
+  if (!merged.ok) {
+    for (const std::string& line : LogMergeOutcome(merged)) host_.Log(line);
     End(false);
     return;
   }

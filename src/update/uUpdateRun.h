@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "http/uHttpResult.h"
+#include "update/uUpdateMerge.h"
 #include "update/uUpdateRules.h"
 
 // Most update files one run downloads; a longer list is cut here with a red
@@ -22,9 +23,11 @@ public:
   virtual void ClearLog() = 0;
   virtual void Log(const std::string& fragment) = 0;
   // The version check: a synchronous GET through the shared client, which from
-  // then on sends Accept-Language "****".
+  // then on sends Accept-Language "****". A request of the run that ends with
+  // kHttpErrorCancelled (the program is closing) ends the run there.
   virtual THttpResult CheckVersion(const std::string& url) = 0;
-  // The list: a blocking GET, body at most kMaxUpdateListBytes.
+  // The list: a blocking GET through the same client, body at most
+  // kMaxUpdateListBytes.
   virtual THttpResult DownloadList(const std::string& url) = 0;
   // Starts the download of one file; the host calls TUpdateRun::FileDone with
   // the result later (or at once).
@@ -37,8 +40,8 @@ public:
   virtual void CheckSucceeded() = 0;
   virtual void SetProgress(int maximum, int position) = 0;
   virtual bool ScanInProgress() = 0;
-  // Merges the saved files into the databases and reloads them; false on an error.
-  virtual bool MergeUpdates() = 0;
+  // Merges the saved files into the databases and reloads them.
+  virtual TMergeOutcome MergeUpdates() = 0;
   // Merges as soon as the running scan has ended.
   virtual void MergeAfterScan() = 0;
   // The current date and time in the user's short date and long time formats.
@@ -60,6 +63,10 @@ std::string VersionCheckUrl(const std::string& server, std::int32_t versionNumbe
 // data5 before data4, values as they are: the server reads them in this order.
 std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates);
 
+// The log lines of a merge that did not take every file: each file moved aside
+// by name, or one line saying files are still waiting.
+std::vector<std::string> LogMergeOutcome(const TMergeOutcome& outcome);
+
 class TUpdateRun {
 public:
   explicit TUpdateRun(IUpdateHost& host) : host_(host) {}
@@ -72,8 +79,8 @@ public:
   bool Running() const noexcept { return running_; }
 
 private:
-  // True when an announcement ended the run.
-  bool CheckNewVersion(std::int32_t versionNumber);
+  enum class TCheckEnd { GoOn, Announced, Cancelled };
+  TCheckEnd CheckNewVersion(std::int32_t versionNumber);
   void DownloadUpdateFile(std::size_t index);
   void End(bool ok);
 

@@ -319,9 +319,8 @@ TEST_F(Merge, TheSameUpdateTwiceDoublesItsRecords) {
   EXPECT_EQ(db.FindItems("u0", "u.exe", found), 2);
 }
 
-TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
-  // No database file yet, one corrupt update, one good one.
-  WriteStringToFile("updates/a.db1", "garbage");
+TEST_F(Merge, AMissingDatabaseIsMadeFromTheUpdates) {
+  // No database file yet: it adds only its empty line.
   WriteContainer("updates/b.db1", JoinLines(Lines("u", 2)), "abc");  // a version that is no date counts as now
   TStartupDB db;
   db.LoadFromFile("dbase.nb1");
@@ -330,10 +329,76 @@ TEST_F(Merge, CorruptOrMissingPartsAddOnlyTheirEmptyLine) {
   std::vector<std::string> lines;
   double version = 0;
   ASSERT_EQ(TBaseDB::LoadContainer("dbase.nb1", lines, version), TContainerStatus::Ok);
-  EXPECT_EQ(lines, Expected({{}, {}, Lines("u", 2)}));
+  EXPECT_EQ(lines, Expected({{}, Lines("u", 2)}));
   // Written with 15 significant digits: today's date-times keep about 10 microseconds.
   EXPECT_GE(version, before - 1e-9);
-  EXPECT_FALSE(std::filesystem::exists("updates/a.db1"));  // carried nothing, dropped all the same
+}
+
+// An update file the merge refuses is moved aside and named, never dropped in
+// silence nor left where every later merge of its database would fail on it;
+// the database and its date stay as they were, and the next merge merges.
+TEST_F(Merge, RefusedUpdatesAreNamedAndMovedAsideAndTheNextMergeMerges) {
+  using TReason = TRejectedUpdate::TReason;
+  const std::string good = EncodeContainer(JoinLines(Lines("good", 2)), "39700").bytes;
+  // Lines short enough for the line cap to be met first, and long enough for
+  // the size cap to be met first with fewer lines than it.
+  const auto repeated = [](const std::string& line, std::size_t count) {
+    std::string text;
+    text.reserve((line.size() + 2) * count);
+    for (std::size_t i = 0; i < count; ++i) text += line + "\r\n";
+    return text;
+  };
+  const std::string halfTheLines = repeated("k\tX\tf\tc", kMaxDBLines / 2 + 1);
+  const std::string longLine = std::string(190, 'k') + "\tX\tf\tc";
+  const std::string halfTheSize = repeated(longLine, kMaxZipEntrySize / 2 / (longLine.size() + 2) + 1000);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name in updates/, bytes
+    std::vector<std::string> refused;                        // in updates/rejected/ afterwards
+    TReason reason;
+    std::vector<std::string> waiting;  // still in updates/, merged by the next merge
+  };
+  const Case cases[] = {
+      {"not a database", {{"a.db1", "garbage"}, {"b.db1", good}}, {"a.db1"}, TReason::NotADatabase, {"b.db1"}},
+      {"cut short", {{"a.db1", good.substr(0, good.size() / 2)}, {"b.db1", good}}, {"a.db1"},
+       TReason::NotADatabase, {"b.db1"}},
+      {"together past the line cap",
+       {{"a.db1", EncodeContainer(halfTheLines, "39701").bytes}, {"b.db1", EncodeContainer(halfTheLines, "39702").bytes}},
+       {"a.db1", "b.db1"}, TReason::TooLarge, {}},
+      {"together past the size cap",
+       {{"a.db1", EncodeContainer(halfTheSize, "39701").bytes}, {"b.db1", EncodeContainer(halfTheSize, "39702").bytes}},
+       {"a.db1", "b.db1"}, TReason::TooLarge, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("updates");
+    std::filesystem::create_directory("updates");
+    WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
+    for (const auto& [name, bytes] : c.files) ASSERT_EQ(WriteStringToFile("updates/" + name, bytes), TFileError::None);
+    const std::string before = Bytes("dbase.nb1");
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    std::vector<TRejectedUpdate> rejected;
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1", &rejected));
+    EXPECT_EQ(Bytes("dbase.nb1"), before);
+    ASSERT_EQ(rejected.size(), c.refused.size());
+    for (std::size_t i = 0; i < c.refused.size(); ++i) {
+      EXPECT_EQ(rejected[i].name, c.refused[i]);
+      EXPECT_EQ(rejected[i].reason, c.reason);
+      EXPECT_TRUE(FileExists("updates/rejected/" + c.refused[i])) << c.refused[i];
+    }
+    EXPECT_EQ(ListMatchingFiles("updates/", "*.db1").size(), c.waiting.size());
+
+    // A later update of this database merges, with whatever valid file waited.
+    WriteContainer("updates/later.db1", JoinLines(Lines("later", 3)), "39800");
+    rejected.clear();
+    ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1", &rejected));
+    EXPECT_TRUE(rejected.empty());
+    db.Reload();
+    EXPECT_EQ(db.Count(), 10 + 3 + 2 * static_cast<int>(c.waiting.size()));
+    EXPECT_EQ(db.Version(), 39800);
+    EXPECT_TRUE(ListMatchingFiles("updates/", "*.db1").empty());
+  }
 }
 
 TEST_F(Merge, ALeftoverNewFileIsNotTakenForTheNewOne) {

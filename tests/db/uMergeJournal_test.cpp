@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "db/uStartupDB.h"
@@ -68,6 +69,40 @@ TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
     EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
     EXPECT_EQ(RecordsOnDisk(), 15);
     TearDown();
+  }
+}
+
+// A merge stopped dead leaves at most its scrambled new file and its journal
+// beside the database (never an unscrambled archive); the next merge removes
+// them, also when it finds nothing left to merge.
+TEST_F(MergeAfterCrash, NothingTemporaryOutlivesTheNextMerge) {
+  const auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+      names.push_back(entry.path().generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const TMergeStep steps[] = {TMergeStep::NewFileWritten, TMergeStep::JournalWritten, TMergeStep::DatabaseReplaced,
+                              TMergeStep::FirstUpdateDeleted, TMergeStep::UpdatesDeleted};
+  for (const TMergeStep step : steps) {
+    for (const bool updatesLeft : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (updatesLeft ? " with" : " without") + " updates");
+      SetUp();
+      TStartupDB db;
+      db.LoadFromFile("dbase.nb1");
+      {
+        const TStopAt crash(step);
+        db.MergeUpdates("updates/", "*.db1");
+      }
+      // The user emptied the folder meanwhile: the next merge has nothing to merge.
+      if (!updatesLeft) {
+        for (const std::string& name : ListMatchingFiles("updates/", "*")) DeleteFileNamed(name);
+      }
+      db.MergeUpdates("updates/", "*.db1");
+      EXPECT_EQ(listing(), (std::vector<std::string>{"./dbase.nb1", "./updates"}));
+      TearDown();
+    }
   }
 }
 

@@ -18,6 +18,13 @@ THttpResult Answer(int status, std::string body = "", std::string reason = "") {
   r.body = std::move(body);
   return r;
 }
+// What the host's request gives back when the program closes meanwhile.
+THttpResult Cancelled() {
+  THttpResult r;
+  r.errorCode = kHttpErrorCancelled;
+  r.reasonPhrase = "The request was cancelled";
+  return r;
+}
 THttpResult Unreachable() {
   THttpResult r;
   r.errorCode = 12029;
@@ -35,6 +42,7 @@ public:
   bool confirm = false;
   bool scanning = false;
   bool mergeOk = true;
+  std::vector<TRejectedUpdate> rejected;  // what the merge moves aside
   std::vector<std::string> calls;
   std::vector<std::string> log;
   std::map<std::string, std::string> saved;
@@ -74,9 +82,12 @@ public:
     calls.push_back("progress " + std::to_string(position) + "/" + std::to_string(maximum));
   }
   bool ScanInProgress() override { return scanning; }
-  bool MergeUpdates() override {
+  TMergeOutcome MergeUpdates() override {
     calls.push_back("merge");
-    return mergeOk;
+    TMergeOutcome outcome;
+    outcome.ok = mergeOk && rejected.empty();
+    outcome.rejected = rejected;
+    return outcome;
   }
   void MergeAfterScan() override { calls.push_back("merge after scan"); }
   std::string NowText() override { return "2026-12-12 15:00:00"; }
@@ -94,6 +105,7 @@ struct Case {
   std::vector<std::string> calls;
   std::vector<std::string> log;
   int finished;
+  std::vector<TRejectedUpdate> rejected = {};
 };
 
 TEST(UpdateRun, WholeRuns) {
@@ -165,6 +177,38 @@ TEST(UpdateRun, WholeRuns) {
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1",
         "\nUpdating completed : 2026-12-12 15:00:00", "\nA scan is running: the updates are merged when it ends."},
        1},
+      {"closed during the version check: no list is asked for",
+       {{kCheck, Cancelled()}, {kList, Answer(200, "a.db1")}},
+       false, false,
+       {"check " + kCheck},
+       {"Checking new version..."},
+       0},
+      {"closed during the list: nothing is downloaded",
+       {{kCheck, Answer(200, "")}, {kList, Cancelled()}},
+       false, false,
+       {"check " + kCheck, "checked", "list " + kList},
+       {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database..."},
+       0},
+      {"closed during a download: no further file, no merge",
+       {{kCheck, Answer(200, "")}, {kList, Answer(200, "a.db1\r\nb.db1\r\nc.db1\r\n")},
+        {"updates/a.db1", Answer(200, "A")}, {"updates/b.db1", Cancelled()}},
+       false, false,
+       {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/2", "get updates/a.db1",
+        "progress 0/2", "get updates/b.db1"},
+       {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1"},
+       0},
+      {"files the merge refuses are named and fail the run",
+       {{kCheck, Answer(200, "")}, {kList, Answer(200, "bad.db1\r\nbig.db2\r\n")},
+        {"updates/bad.db1", Answer(200, "x")}, {"updates/big.db2", Answer(200, "y")}},
+       false, false,
+       {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/1", "get updates/bad.db1",
+        "progress 0/1", "get updates/big.db2", "progress 1/1", "merge"},
+       {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\nbad.db1",
+        "\nbig.db2", "\nUpdating completed : 2026-12-12 15:00:00",
+        "\nNot a valid update file, moved to updates\\rejected\\: bad.db1",
+        "\nToo large to merge with its database, moved to updates\\rejected\\: big.db2"},
+       0,
+       {{"bad.db1", TRejectedUpdate::TReason::NotADatabase}, {"big.db2", TRejectedUpdate::TReason::TooLarge}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +218,7 @@ TEST(UpdateRun, WholeRuns) {
     host.answers = c.answers;
     host.confirm = c.confirm;
     host.scanning = c.scanning;
+    host.rejected = c.rejected;
     ASSERT_TRUE(run.Start(kServer, 1401, kDates));
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_EQ(host.log, c.log);

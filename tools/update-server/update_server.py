@@ -23,12 +23,17 @@ For tests it records and misbehaves on demand:
   --port 0 --port-file FILE   takes a free port and writes its number to FILE
   --fault PATH=WHAT     PATH without the leading "/" (updates.php, updates/a.db1, ...):
                           404, 500, any status    answer that status (STATUSxN: the
-                                                  first N requests only)
+                                                  first N requests only;
+                                                  STATUS:REASON with that reason phrase)
                           redirect:N              N redirections before the answer
                           slow:SECONDS            wait before answering
                           stall:SECONDS           send the head and part of the body,
                                                   then wait
                           big:BYTES               a body of that many bytes
+                          cut:BYTES               the normal answer with its whole
+                                                  Content-Length, but only its first
+                                                  BYTES bytes of body, then the
+                                                  connection closes
   --list-file FILE      answer updates.php with this file's bytes (hostile lists)
   --announce-file FILE  answer check_ver.php with this file's bytes
   --proxy-auth USER:PASS  as a proxy, ask for these Basic credentials (407)
@@ -147,15 +152,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.server.log_lock, open(log, "ab") as f:
             f.write(head.encode("latin-1", "replace"))
 
-    def answer(self, status, body=b"", content_type="text/plain", extra=()):
-        self.send_response(status)
+    def answer(self, status, body=b"", content_type="text/plain", extra=(), reason=None):
+        self.send_response(status, reason)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         for name, value in extra:
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(body)
+            # A "cut" fault: the length announced is the whole body's.
+            cut = getattr(self, "cut_at", None)
+            self.wfile.write(body if cut is None else body[:cut])
 
     def do_HEAD(self):
         self.do_GET()
@@ -180,8 +187,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """Acts out a fault; False when the normal answer is still to be sent."""
         kind, _, value = fault.partition(":")
         if kind.isdigit():
-            self.answer(int(kind), f"{kind} {self.responses.get(int(kind), ('',))[0]}\r\n".encode())
+            reason = value or self.responses.get(int(kind), ("",))[0]
+            self.answer(int(kind), f"{kind} {reason}\r\n".encode("latin-1", "replace"), reason=reason)
             return True
+        if kind == "cut":
+            self.cut_at = int(value)
+            return False
         if kind == "redirect":
             hop = int(query.get("hop", ["0"])[0] or 0)
             if hop < int(value):

@@ -112,6 +112,27 @@ class UpdateServer(unittest.TestCase):
         self.assertEqual(server.get("updates/a.db1")[0], 200)  # counted faults run out
         self.assertEqual(server.get("updates.php")[0], 500)
 
+    def test_a_status_with_its_own_reason_phrase_and_a_body_cut_short(self):
+        import http.client
+        pack(os.path.join(self.root, "updates", "a.db1"), "46100")
+        with open(os.path.join(self.root, "updates", "a.db1"), "rb") as f:
+            whole = f.read()
+        server = self.start("--fault", "updates.php=404:Gone Fishing", "--fault", "updates/a.db1=cut:10")
+        port = int(server.url.rsplit(":", 1)[1].strip("/"))
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request("GET", "/updates.php")
+        reply = connection.getresponse()
+        self.assertEqual((reply.status, reply.reason), (404, "Gone Fishing"))
+        connection.close()
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request("GET", "/updates/a.db1")
+        reply = connection.getresponse()
+        self.assertEqual(int(reply.getheader("Content-Length")), len(whole))
+        with self.assertRaises(http.client.IncompleteRead) as cut:
+            reply.read()
+        self.assertEqual(cut.exception.partial, whole[:10])
+        connection.close()
+
     def test_records_requests_and_acts_as_a_proxy(self):
         origin = self.start()
         proxy_root = os.path.join(self.root, "proxy")

@@ -259,6 +259,9 @@ void TFormMain::FormClose() {
   // The timer first: the wait below handles messages, and the start-up scan
   // must not begin while the window closes.
   tStartup.SetEnabled(false);
+  // Before the scan's wait, which handles messages: a request of the update
+  // must not go on, nor hold the close, however long its server stalls.
+  CancelUpdate();
   ScanPage->StopScanAndWait();
 }
 

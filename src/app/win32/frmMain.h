@@ -95,8 +95,11 @@ public:
   void actUpdateExecute();
   void DownloadUpdateFile(const std::string& url);
   void HttpCliRequestDone(THttpCli& sender, THttpRequestKind kind, std::uint32_t errorCode);
-  // Merges the downloaded files, reloads the databases and shows their lines; false on an error.
-  bool MergeUpdates();
+  // Merges the downloaded files, reloads the databases and shows their lines.
+  TMergeOutcome MergeUpdates();
+  // Ends the update's request in progress at once (the window is closing):
+  // nobody waits for a server that does not answer.
+  void CancelUpdate();
   void AddUpdateLog(const std::string& html);
   // The update server's base address; tests set it, else the registry or the default.
   std::string UpdateServer;

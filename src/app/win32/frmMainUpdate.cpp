@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
+
 #include "app/win32/dmMain.h"
 #include "app/win32/frmMain.h"
 #include "db/uActiveXDB.h"
@@ -81,7 +83,20 @@ public:
   }
   THttpResult DownloadList(const std::string& url) override {
     const TWaitCursor wait;
-    THttpResult result = DownloadToString(url, kMaxUpdateListBytes);
+    // The client the downloads use, so the list takes the same proxy, the same
+    // redirection cap and receive time-out, and the server's own reason phrase;
+    // only the body cap and the deadline are the list's own.
+    THttpCli& client = DataModuleMain->HttpCli();
+    const THttpLimits fileLimits = client.Limits;
+    const THttpLimits listLimits = ListLimits(kMaxUpdateListBytes);
+    client.Limits.maxBodyBytes = listLimits.maxBodyBytes;
+    client.Limits.deadline = std::min(fileLimits.deadline, listLimits.deadline);
+    client.OnRequestDone = nullptr;
+    client.URL = url;
+    client.Get();
+    client.Limits = fileLimits;
+    THttpResult result = ResultOf(client);
+    client.ClearRcvdData();
     if (result.ok()) *form_.UpdateFiles = ParseUpdateList(result.body).files;
     return result;
   }
@@ -105,7 +120,7 @@ public:
     form_.UpdateIndex = position;
   }
   bool ScanInProgress() override { return ::ScanInProgress(); }
-  bool MergeUpdates() override { return form_.MergeUpdates(); }
+  TMergeOutcome MergeUpdates() override { return form_.MergeUpdates(); }
   void MergeAfterScan() override { form_.tMergeAfterScan.SetEnabled(true); }
   std::string NowText() override { return NowDateTimeText(); }
   void Finished(bool) override {
@@ -203,9 +218,9 @@ void TFormMain::HttpCliRequestDone(THttpCli& sender, THttpRequestKind, std::uint
   updateRun_->FileDone(result);
 }
 
-bool TFormMain::MergeUpdates() {
+TMergeOutcome TFormMain::MergeUpdates() {
   const TWaitCursor wait;
-  const bool merged = MergeUpdateFiles(AppDir + "updates\\");
+  TMergeOutcome merged = MergeUpdateFiles(AppDir + "updates\\");
   ShowDatabaseInfo();
   return merged;
 }
@@ -213,7 +228,22 @@ bool TFormMain::MergeUpdates() {
 void TFormMain::tMergeAfterScanTimer() {
   if (ScanInProgress()) return;
   tMergeAfterScan.SetEnabled(false);
-  if (!MergeUpdates()) AddUpdateLog(LogError(0, "The downloaded files could not be merged into the databases"));
+  for (const std::string& line : LogMergeOutcome(MergeUpdates())) AddUpdateLog(line);
+}
+
+void TFormMain::CancelUpdate() {
+  if (!DataModuleMain) return;
+  THttpCli& client = DataModuleMain->HttpCli();
+  // A download's end would have come as an event, which a cancelled request
+  // no longer raises: the run is told here. A synchronous request (the
+  // version check, the list) returns the cancellation to the run itself.
+  const bool download = client.Busy() && client.OnRequestDone;
+  if (!client.Cancel() || !download) return;
+  client.OnRequestDone = nullptr;
+  THttpResult cancelled;
+  cancelled.errorCode = kHttpErrorCancelled;
+  cancelled.reasonPhrase = "The request was cancelled";
+  if (updateRun_) updateRun_->FileDone(cancelled);
 }
 
 void TFormMain::AddUpdateLog(const std::string& html) {

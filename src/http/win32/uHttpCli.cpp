@@ -194,6 +194,9 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
         declared > limits.maxBodyBytes) {
       return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
     }
+    size = sizeof declared;
+    const bool hasDeclared = HttpQueryInfoA(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
+                                            &declared, &size, nullptr) != FALSE;
     char buffer[kReadChunk];
     for (;;) {
       if (cancel && cancel->cancelled) return Failure(kHttpErrorCancelled, "The request was cancelled");
@@ -205,6 +208,15 @@ THttpResult Run(const std::string& startUrl, const std::string& acceptLanguage, 
         return Failure(kHttpErrorBodyTooLarge, "The answer is too large");
       }
       result.body.append(buffer, read);
+    }
+    // A connection that closes early ends the read like a complete body: only
+    // the announced length tells a file cut short from a whole one, and half an
+    // update file or half a list must never be taken for the whole.
+    if (hasDeclared && result.body.size() != declared) {
+      return Failure(kHttpErrorIncomplete, result.body.size() < declared
+                                               ? "The answer was cut short (" + std::to_string(result.body.size()) +
+                                                     " of " + std::to_string(declared) + " bytes)"
+                                               : "The answer is longer than announced");
     }
     return result;
   }
@@ -222,11 +234,25 @@ struct THttpCli::TWorker {
   THttpResult result;
   TKernelHandle thread;
 
-  static DWORD WINAPI Main(LPVOID self) {
-    auto* worker = static_cast<TWorker*>(self);
+  static DWORD WINAPI Main(LPVOID parameter) {
+    // The thread's own reference: a cancelled client lets go of its own and
+    // does not wait, so this may be the last.
+    const std::shared_ptr<TWorker> worker(std::move(*static_cast<std::shared_ptr<TWorker>*>(parameter)));
+    delete static_cast<std::shared_ptr<TWorker>*>(parameter);
     worker->result = Run(worker->url, worker->acceptLanguage, worker->proxy, worker->limits, &worker->cancel);
-    if (worker->notify) PostMessageA(worker->notify, kRequestDoneMessage, 0, 0);
+    // The worker's address tells the sink which request ended: a cancelled
+    // one's late message must not finish the next request.
+    if (worker->notify && !worker->cancel.cancelled) {
+      PostMessageA(worker->notify, kRequestDoneMessage, 0, reinterpret_cast<LPARAM>(worker.get()));
+    }
     return 0;
+  }
+  // Starts the thread with its own reference; false when it cannot.
+  static bool Launch(const std::shared_ptr<TWorker>& worker) {
+    auto* handOver = new std::shared_ptr<TWorker>(worker);
+    worker->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, handOver, 0, nullptr));
+    if (!worker->thread) delete handOver;
+    return static_cast<bool>(worker->thread);
   }
 };
 
@@ -251,23 +277,28 @@ THttpCli::THttpCli() {
 }
 
 THttpCli::~THttpCli() {
-  if (worker_) {
-    worker_->cancel.cancelled = true;
-    // Closing the request handle ends a read that is waiting for the server.
-    if (HINTERNET request = worker_->cancel.request.exchange(nullptr)) InternetCloseHandle(request);
-    // Ends within the receive time-out: every blocking call is bounded by one.
-    WaitForSingleObject(worker_->thread.get(), INFINITE);
-    worker_.reset();
-  }
+  Cancel();
   if (sink_) {
     SetWindowLongPtrA(sink_, GWLP_USERDATA, 0);
     DestroyWindow(sink_);
   }
 }
 
+bool THttpCli::Cancel() {
+  if (!worker_) return false;
+  worker_->cancel.cancelled = true;
+  // Closing the request handle ends a read that is waiting for the server
+  // where the system allows it; where it does not, the thread ends at its
+  // receive time-out, unwaited for.
+  if (HINTERNET request = worker_->cancel.request.exchange(nullptr)) InternetCloseHandle(request);
+  worker_.reset();
+  result_ = Failure(kHttpErrorCancelled, "The request was cancelled");
+  return true;
+}
+
 bool THttpCli::Start() {
   if (worker_) return false;
-  auto worker = std::make_unique<TWorker>();
+  auto worker = std::make_shared<TWorker>();
   worker->url = URL;
   worker->acceptLanguage = AcceptLanguage;
   worker->limits = Limits;
@@ -288,30 +319,39 @@ std::uint32_t THttpCli::Get() {
     result_ = Failure(kHttpErrorBusy, "A request is still running");
     return result_.errorCode;
   }
-  worker_->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, worker_.get(), 0, nullptr));
-  if (!worker_->thread) {
+  // Held here too: a handler run by the loop below may cancel, which lets go
+  // of the client's reference.
+  const std::shared_ptr<TWorker> worker = worker_;
+  if (!TWorker::Launch(worker)) {
     worker_.reset();
     result_ = SystemFailure();
     return result_.errorCode;
   }
   bool quit = false;
   WPARAM quitCode = 0;
-  HANDLE thread = worker_->thread.get();
-  for (;;) {
+  HANDLE thread = worker->thread.get();
+  while (!worker->cancel.cancelled) {
     const DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED) break;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!worker->cancel.cancelled && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
+        // The program is ending: nothing is left to wait for.
         quit = true;
         quitCode = message.wParam;
-        continue;
+        Cancel();
+        break;
       }
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
   }
-  Finish();
+  if (worker->cancel.cancelled) {
+    if (worker_ == worker) Cancel();
+    result_ = Failure(kHttpErrorCancelled, "The request was cancelled");
+  } else {
+    Finish();
+  }
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
   return result_.errorCode;
 }
@@ -319,8 +359,7 @@ std::uint32_t THttpCli::Get() {
 bool THttpCli::GetASync() {
   if (!sink_ || !Start()) return false;
   worker_->notify = sink_;
-  worker_->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, worker_.get(), 0, nullptr));
-  if (!worker_->thread) {
+  if (!TWorker::Launch(worker_)) {
     worker_.reset();
     return false;
   }
@@ -330,7 +369,10 @@ bool THttpCli::GetASync() {
 LRESULT CALLBACK THttpCli::SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != kRequestDoneMessage) return DefWindowProcA(window, message, wParam, lParam);
   auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!client || !client->worker_ || !client->worker_->notify) return 0;
+  if (!client || !client->worker_ || !client->worker_->notify ||
+      reinterpret_cast<LPARAM>(client->worker_.get()) != lParam) {
+    return 0;
+  }
   // No exception may unwind into the system's message dispatch.
   try {
     client->Finish();

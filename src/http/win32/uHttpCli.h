@@ -32,7 +32,7 @@ inline constexpr char kHttpRequestVersion[] = "HTTP/1.0";
 class THttpCli {
 public:
   THttpCli();
-  ~THttpCli();  // cancels a running request and waits for its thread
+  ~THttpCli();  // cancels a running request (see Cancel)
   THttpCli(const THttpCli&) = delete;
   THttpCli& operator=(const THttpCli&) = delete;
 
@@ -43,12 +43,19 @@ public:
   THttpLimits Limits = kHttpLimits;
 
   // Runs a GET of URL to its end while dispatching the thread's messages; the
-  // error code (0 when an answer arrived). A WM_QUIT seen meanwhile is posted again.
+  // error code (0 when an answer arrived). A WM_QUIT seen meanwhile cancels the
+  // request (the program is ending) and is posted again.
   std::uint32_t Get();
   // Starts a GET of URL and returns at once; OnRequestDone runs later on this
   // thread. False (and no event) when a request is still running.
   bool GetASync();
   bool Busy() const noexcept { return worker_ != nullptr; }
+  // Ends the running request at once: its handle is closed and nobody waits for
+  // its thread, which ends by itself (within the receive time-out at the
+  // latest) holding only what it owns. A Get in progress returns
+  // kHttpErrorCancelled; an asynchronous request raises no event. True when a
+  // request was running.
+  bool Cancel();
 
   int StatusCode() const noexcept { return result_.statusCode; }
   const std::string& ReasonPhrase() const noexcept { return result_.reasonPhrase; }
@@ -70,6 +77,8 @@ private:
   void Finish();  // joins the finished worker and takes its result
 
   HWND sink_ = nullptr;  // message-only window of the creating thread
-  std::unique_ptr<TWorker> worker_;
+  // Shared with the worker's thread, which keeps its own reference: a
+  // cancelled request's thread may outlive this client.
+  std::shared_ptr<TWorker> worker_;
   THttpResult result_;
 };

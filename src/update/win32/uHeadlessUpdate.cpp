@@ -3,6 +3,7 @@
 #include "http/win32/uDownloadToStrings.h"
 #include "http/win32/uHttpCli.h"
 #include "scan/uScanState.h"
+#include "settings/uSettings.h"
 #include "update/win32/uAppInfo.h"
 #include "update/uUpdateMerge.h"
 #include "update/win32/uUpdateHostSupport.h"
@@ -24,7 +25,9 @@ public:
     acceptLanguage_ = "****";  // from the version check on, as the window's client does
     return THttpCli::Execute(url, acceptLanguage_);
   }
-  THttpResult DownloadList(const std::string& url) override { return DownloadToString(url, kMaxUpdateListBytes); }
+  THttpResult DownloadList(const std::string& url) override {
+    return DownloadToString(url, kMaxUpdateListBytes, acceptLanguage_);
+  }
   void StartDownload(const std::string& url) override { run->FileDone(THttpCli::Execute(url, acceptLanguage_)); }
   bool SaveUpdateFile(const std::string& name, const std::string& bytes) override {
     return SaveUpdateFileIn(updatesDir_, name, bytes);
@@ -34,7 +37,7 @@ public:
   void CheckSucceeded() override { StoreLastCheckNow(); }
   void SetProgress(int, int) override {}
   bool ScanInProgress() override { return ::ScanInProgress(); }
-  bool MergeUpdates() override { return MergeUpdateFiles(updatesDir_); }
+  TMergeOutcome MergeUpdates() override { return MergeUpdateFiles(updatesDir_); }
   // No scan runs in this process; should one, its end is not awaited: the files
   // wait in the folder for the next run.
   void MergeAfterScan() override {}
@@ -50,6 +53,9 @@ private:
 }  // namespace
 
 bool RunHeadlessUpdate(const std::string& server, const std::string& updatesDir, std::FILE* out) {
+  // The stored settings, as the window reads them at start-up: every request
+  // goes through the proxy they name, as the window's update does.
+  Settings().Load();
   TConsoleHost host(updatesDir, out);
   TUpdateRun run(host);
   host.run = &run;

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "db/uBaseDB.h"
 #include "scan/uScanState.h"
 #include "support/uMainWindowTest.h"
 #include "support/uScanFakes.h"
+#include "support/uStoredSettings.h"
+#include "support/uUpdateServer.h"
 #include "util/win32/uHandles.h"
 
 namespace {
@@ -30,6 +33,10 @@ constexpr DWORD kMomentTimeoutMs = 30000;
 constexpr DWORD kProcessEndBoundMs = 30000;
 // Closed after its scan has ended, nothing is left to wait for: the process ends at once.
 constexpr DWORD kIdleProcessEndBoundMs = 5000;
+// Closed during an update, whatever its server does: the request is dropped, not waited for.
+constexpr DWORD kUpdateProcessEndBoundMs = 5000;
+// How long a stalling server keeps its request open: far beyond every bound above.
+constexpr int kStallSeconds = 90;
 constexpr DWORD kWindowSearchMs = 10000;
 
 // Ends the process if it is not cancelled in time: a hung close would
@@ -333,5 +340,46 @@ TEST(NettlebaneProcess, EndedWhileItsDescriptionWindowIsOpenItEnds) {
     EXPECT_FALSE(IsWindowEnabled(window));  // modal over it
     way.end(window, program.MainThreadId());
     EXPECT_TRUE(program.Ends(kIdleProcessEndBoundMs)) << "the program was still running";
+  }
+}
+
+// The program updates at start-up against a server that stops answering in the
+// middle of one of the update's requests; closed then, the program ends within
+// the bound, not when the request's own time-outs run out, and the close is not
+// lost (the window does not come back).
+TEST(NettlebaneProcess, ClosedDuringAStalledStartUpUpdateItEnds) {
+  struct Case {
+    const char* what;
+    std::string fault;
+    const char* request;  // seen by the server when the moment has come
+  };
+  const std::string stall = std::to_string(kStallSeconds);
+  const Case cases[] = {
+      {"version check without an answer", "check_ver.php=slow:" + stall, "GET /check_ver.php"},
+      {"version check stalled in its body", "check_ver.php=stall:" + stall, "GET /check_ver.php"},
+      {"list stalled in its body", "updates.php=stall:" + stall, "GET /updates.php"},
+      {"download stalled in its body", "updates/a.db1=stall:" + stall, "GET /updates/a.db1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TUpdateServer server("--fault " + c.fault);
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(WriteStringToFile(server.dir() + "updates\\a.db1", EncodeContainer("x\tX\tx.exe\tc\r\n", "2900000").bytes),
+              TFileError::None);
+    TStoredSettings settings({"AutoUpdate", "ScanOnStartup", "UpdateServer", "LastCheck"});
+    ASSERT_TRUE(settings.ok());
+    settings.SetNumber("AutoUpdate", 1);
+    settings.SetNumber("ScanOnStartup", 0);
+    settings.SetText("UpdateServer", server.Url());
+    TProgramRun program;
+    ASSERT_TRUE(program.Started());
+    const HWND window = WaitForWindowOf(program.Id(), false, kWindowSearchMs);
+    ASSERT_NE(window, nullptr);
+    const ULONGLONG deadline = GetTickCount64() + kMomentTimeoutMs;
+    while (server.Requests().find(c.request) == std::string::npos && GetTickCount64() < deadline) Sleep(50);
+    ASSERT_NE(server.Requests().find(c.request), std::string::npos) << server.Requests();
+    Sleep(300);  // the client is waiting for the server now
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Ends(kUpdateProcessEndBoundMs)) << "the program was still running";
   }
 }

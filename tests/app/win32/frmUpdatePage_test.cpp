@@ -213,4 +213,57 @@ TEST_F(UpdatePageTest, AFailedListIsOneRedLineAndTheActionComesBack) {
   EXPECT_TRUE(form_->actUpdate.Enabled());
 }
 
+// The list request goes through the client the downloads use: the server's own
+// reason phrase, the redirection cap, the receive time-out (shortened here) and
+// the check of the body against its Content-Length.
+TEST_F(UpdatePageTest, TheListRequestKeepsTheBoundsOfTheDownloads) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string fault;
+    std::string line;  // the start of the run's last log entry
+  };
+  const Case cases[] = {
+      {"\"updates.php=404:Gone Fishing\"", "Error 404 : Gone Fishing"},
+      {"updates.php=redirect:6", "Error 0 : Too many redirections"},
+      {"updates.php=stall:30", "Error 0 : "},
+      {"updates.php=cut:7", "Error 0 : The answer was cut short (7 of 14 bytes)"},
+  };
+  DataModuleMain->HttpCli().Limits.receiveTimeout = 1000ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TUpdateServer server("--fault " + c.fault);
+    ASSERT_TRUE(server.ok());
+    WriteDB(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+    WriteDB(server.dir() + "updates\\b.db1", Records("second", 3), "46101");
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(RunUpdate(server));
+    EXPECT_LT(GetTickCount64() - start, 15000u);
+    ASSERT_FALSE(form_->UpdateLog->empty());
+    EXPECT_EQ(UpdateLogPlainText(form_->UpdateLog->back()).rfind("\n" + c.line, 0), 0u) << Log();
+    EXPECT_EQ(server.Requests().find("GET /updates/"), std::string::npos);
+    EXPECT_EQ(StartupDB.Count(), 2);
+  }
+}
+
+// The proxy of the settings carries every request of the run, the list's too.
+TEST_F(UpdatePageTest, EveryRequestGoesThroughTheProxyOfTheSettings) {
+  TUpdateServer origin;
+  TUpdateServer proxy;
+  ASSERT_TRUE(origin.ok() && proxy.ok());
+  WriteDB(origin.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  Settings().SetUseProxy(true);
+  Settings().SetProxyAddr("127.0.0.1");
+  Settings().SetProxyPort(std::to_string(proxy.port()));
+  const bool ran = RunUpdate(origin);
+  Settings().SetProxyAddr("");
+  Settings().SetProxyPort("");
+  Settings().SetUseProxy(false);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(StartupDB.Count(), 5) << Log();
+  const std::string proxied = proxy.Requests();
+  for (const std::string& path : {std::string("check_ver.php?"), std::string("updates.php?"), std::string("updates/a.db1")}) {
+    EXPECT_NE(proxied.find("GET " + origin.Url(path)), std::string::npos) << path << "\n" << proxied;
+  }
+}
+
 }  // namespace

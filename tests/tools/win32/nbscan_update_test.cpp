@@ -9,6 +9,7 @@
 #include "db/uStartupDB.h"
 #include "db/uBHODB.h"
 #include "support/uRunProcess.h"
+#include "support/uStoredSettings.h"
 #include "support/uTestPaths.h"
 #include "support/uUpdateServer.h"
 #include "util/uUtils.h"
@@ -36,6 +37,8 @@ protected:
     Write(dir_ + "dbase.nb2", "", "46000");
   }
   void TearDown() override {
+    for (const std::string& name : ListMatchingFiles(dir_ + "updates\\rejected\\", "*")) DeleteFileA(name.c_str());
+    RemoveDirectoryA((dir_ + "updates\\rejected").c_str());
     for (const std::string& name : ListMatchingFiles(dir_ + "updates\\", "*")) DeleteFileA(name.c_str());
     RemoveDirectoryA((dir_ + "updates").c_str());
     for (const std::string& name : ListMatchingFiles(dir_, "*")) DeleteFileA(name.c_str());
@@ -59,6 +62,7 @@ protected:
     db.LoadFromFile(dir_ + "dbase.nb1");
     return db.Count();
   }
+  std::string StartupBytes() const { return ReadFileToString(dir_ + "dbase.nb1").data; }
   std::string dir_;
 };
 
@@ -167,6 +171,114 @@ TEST_F(NbscanUpdateTest, TheRegistryNamesTheServerAndTheCommandLineWins) {
   EXPECT_EQ(overridden.exitCode, 2u) << overridden.out;
   EXPECT_NE(overridden.out.find("Error 500 : Internal Server Error"), std::string::npos) << overridden.out;
   EXPECT_NE(fromCommandLine.Requests().find("GET /updates.php?"), std::string::npos);
+}
+
+// The stored proxy settings, which the window's update follows, are followed
+// here too: every request of the run goes through the proxy.
+TEST_F(NbscanUpdateTest, EveryRequestGoesThroughTheStoredProxy) {
+  TUpdateServer origin;
+  TUpdateServer proxy;
+  ASSERT_TRUE(origin.ok() && proxy.ok());
+  Write(origin.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  {
+    TStoredSettings settings({"UseProxy", "ProxyAddr", "ProxyPort", "ProxyUserName", "ProxyPasswordProtected",
+                              "ProxyPassword", "LastCheck"});
+    ASSERT_TRUE(settings.ok());
+    settings.SetNumber("UseProxy", 1);
+    settings.SetText("ProxyAddr", "127.0.0.1");
+    settings.SetText("ProxyPort", std::to_string(proxy.port()));
+    settings.SetText("ProxyUserName", "");
+    const TProcessResult run = Update(origin.Url());
+    EXPECT_EQ(run.exitCode, 0u) << run.out;
+    EXPECT_NE(run.out.find("You have latest version."), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(StartupRecords(), 5);
+  const std::string proxied = proxy.Requests();
+  for (const std::string& path : {std::string("check_ver.php?"), std::string("updates.php?"), std::string("updates/a.db1")}) {
+    EXPECT_NE(proxied.find("GET " + origin.Url(path)), std::string::npos) << path << "\n" << proxied;
+  }
+}
+
+// What the list request meets is told with the server's own words and the
+// client's bounds, as for the file downloads.
+TEST_F(NbscanUpdateTest, AFailedListIsToldWithTheServersOwnReason) {
+  struct Case {
+    const char* fault;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"\"updates.php=404:Gone Fishing\"", "Error 404 : Gone Fishing"},
+      {"updates.php=503:Back_Soon", "Error 503 : Back_Soon"},
+      {"updates.php=redirect:6", "Error 0 : Too many redirections"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TUpdateServer server(std::string("--fault ") + c.fault);
+    ASSERT_TRUE(server.ok());
+    const TProcessResult run = Update(server.Url());
+    EXPECT_EQ(run.exitCode, 2u) << run.out;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+  }
+}
+
+// A body shorter than its Content-Length is no answer: a half-sent update file
+// or list ends the run with an error, and no database byte or date changes.
+TEST_F(NbscanUpdateTest, AHalfSentFileOrListChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string fault;
+    const char* notRequested;  // a download the run must not make
+  };
+  const std::string update = EncodeContainer(Records("second", 4), "46101").bytes;
+  const Case cases[] = {
+      {"half an update file", "updates/b.db1=cut:" + std::to_string(update.size() / 2), nullptr},
+      // "a.db1\r\nb.db1\r\n" cut after its first line: a list that looks whole.
+      {"half the list", "updates.php=cut:7", "GET /updates/a.db1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TUpdateServer server("--fault " + c.fault);
+    ASSERT_TRUE(server.ok());
+    Write(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+    ASSERT_EQ(WriteStringToFile(server.dir() + "updates\\b.db1", update), TFileError::None);
+    const std::string before = StartupBytes();
+    const TProcessResult run = Update(server.Url());
+    EXPECT_EQ(run.exitCode, 2u) << run.out;
+    EXPECT_NE(run.out.find("The answer was cut short"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Updating completed"), std::string::npos) << run.out;
+    EXPECT_EQ(StartupBytes(), before);
+    if (c.notRequested) {
+      EXPECT_EQ(server.Requests().find(c.notRequested), std::string::npos);
+    }
+    for (const std::string& name : ListMatchingFiles(dir_ + "updates\\", "*")) DeleteFileA(name.c_str());
+  }
+}
+
+// An update file that is no database is named, kept aside in the rejected
+// folder of updates and fails the run; it does not stay in the way of the next
+// update.
+TEST_F(NbscanUpdateTest, AnUpdateFileThatIsNoDatabaseIsNamedAndMovedAside) {
+  TUpdateServer probe;  // only for its folder: the list file must exist before the server starts
+  ASSERT_EQ(WriteStringToFile(probe.dir() + "list.txt", "bad.db1\r\n"), TFileError::None);
+  {
+    TUpdateServer server("--list-file " + probe.unixDir() + "/list.txt");
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(WriteStringToFile(server.dir() + "updates\\bad.db1", "not a database"), TFileError::None);
+    const std::string before = StartupBytes();
+    const TProcessResult run = Update(server.Url());
+    EXPECT_EQ(run.exitCode, 2u) << run.out;
+    EXPECT_NE(run.out.find("Not a valid update file, moved to updates\\rejected\\: bad.db1"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(StartupBytes(), before);
+    EXPECT_TRUE(FileExists(dir_ + "updates\\rejected\\bad.db1"));
+    EXPECT_FALSE(FileExists(dir_ + "updates\\bad.db1"));
+  }
+  TUpdateServer next;
+  ASSERT_TRUE(next.ok());
+  Write(next.dir() + "updates\\good.db1", Records("good", 3), "46100");
+  const TProcessResult run = Update(next.Url());
+  EXPECT_EQ(run.exitCode, 0u) << run.out;
+  EXPECT_EQ(StartupRecords(), 5);
 }
 
 }  // namespace
