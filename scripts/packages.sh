@@ -14,6 +14,7 @@ NB_PACKAGES=(
   wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
   python3 python3-pefile unzip zip              # independent readers used by tests
   openssl osslsigncode                          # throw-away code-signing certificate, signed test image
+  util-linux                                    # flock: one Wine prefix made at a time
 )
 
 # What is used, one entry each:  cmd:NAME (a program found on PATH),
@@ -39,5 +40,6 @@ NB_REQUIRED=(
   file:/usr/bin/python3                         # the Wine tests start tools/update-server by this path
   cmd:zip cmd:unzip                             # ZIP interoperability tests
   cmd:openssl cmd:osslsigncode                  # signed image of the description window's tests
+  cmd:flock                                     # scripts/wine-prefix.sh
   cmd:dpkg-query cmd:apt-cache                  # this check itself
 )

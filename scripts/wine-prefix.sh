@@ -18,7 +18,7 @@ failed=$dir.failed
 step() {  # description, command...: runs the command; on failure reports it in one line
   local what=$1; shift
   local out status=0
-  out=$("$@" </dev/null 2>&1) || status=$?
+  out=$("$@" </dev/null 2>&1 9>&-) || status=$?
   if [ $status -ne 0 ]; then
     out=$(tr '\n' ' ' <<<"$out" | tr -s ' ' | sed 's/^ *//; s/ *$//' | cut -c1-400)
     echo "wine prefix $dir could not be made: $what failed (status $status)${out:+: $out}" | tee "$failed" >&2
@@ -28,6 +28,13 @@ step() {  # description, command...: runs the command; on failure reports it in 
 
 case $cmd in
   fresh|test)
+    # One prefix is made at a time on this machine: two first starts of Wine
+    # side by side (the test run's prefixes, the removal tests' own) have
+    # failed now and then. Every Wine process started here is started without
+    # the lock's descriptor (9>&-): the prefix's server and services run on
+    # after this script and would hold the lock for as long.
+    exec 9>"${TMPDIR:-/tmp}/nettlebane-wine-prefix.lock"
+    flock 9
     rm -f "$failed"
     [ -d "$dir" ] && { "$WINESERVER" -k 2>/dev/null || true; rm -rf "$dir"; }
     step "making its parent folder" mkdir -p "$(dirname "$dir")"
@@ -37,10 +44,10 @@ case $cmd in
     step "wineboot -i" env DISPLAY= "$WINE64" wineboot -i
     step "waiting for wineserver" "$WINESERVER" -w
     # Detached from our output: ctest waits for every process holding its pipe.
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&-
     # Start Wine's own services now, detached too: started later by a test, they
     # would hold that test's output open and ctest would wait for them to exit.
-    "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 ||
+    "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- ||
       step "starting Wine's services (cmd /c exit)" "$WINE64" cmd /c exit
     # Xvfb runs no window manager, and Wine waits up to 2 s for one whenever it
     # hides a top-level window it left to the manager (every test window that
@@ -64,6 +71,8 @@ case $cmd in
         "$WINE64" reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
         /v LogPixels /t REG_DWORD /d "$dpi" /f
     fi
+    flock -u 9
+    exec 9>&-
     echo "wine prefix ready: $dir${dpi:+ ($dpi DPI)}"
     ;;
   stop)
