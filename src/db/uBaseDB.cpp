@@ -398,8 +398,7 @@ namespace {
 void RejectUpdates(const std::string& directory, const std::vector<std::string>& files,
                    TRejectedUpdate::TReason reason, std::vector<TRejectedUpdate>* rejected) {
   const char separator = !directory.empty() && directory.back() == '\\' ? '\\' : '/';
-  std::string folder = directory;
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += separator;
+  std::string folder = WithTrailingSeparator(directory, separator);
   folder += kRejectedUpdatesFolder;
   folder += separator;
   CreateDirectories(folder);  // a failure shows in the move below

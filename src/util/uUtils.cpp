@@ -223,12 +223,13 @@ std::string GetTempDir() {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec) return std::string();
-    std::string text = TextOfPath(dir);
-    if (!text.empty() && text.back() != '/' && text.back() != '\\') {
-      text += static_cast<char>(std::filesystem::path::preferred_separator);
-    }
-    return text;
+    return WithTrailingSeparator(TextOfPath(dir), static_cast<char>(std::filesystem::path::preferred_separator));
   }, std::string());
+}
+
+std::string WithTrailingSeparator(std::string folder, char separator) {
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += separator;
+  return folder;
 }
 
 bool MatchesFileMask(std::string_view name, std::string_view mask) {

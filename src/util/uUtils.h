@@ -94,6 +94,11 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 // platform reports none.
 std::string GetTempDir();
 
+// A folder name that ends with a path separator ('/' or '\'), ready for a file
+// name to be appended: `separator` is added where none ends it. An empty name
+// (the current directory) stays empty.
+std::string WithTrailingSeparator(std::string folder, char separator = '\\');
+
 // Whether a UTF-8 file name matches a pattern of "*" (any run) and "?" (any one
 // character, however many bytes it takes), ignoring ASCII case.
 bool MatchesFileMask(std::string_view name, std::string_view mask);

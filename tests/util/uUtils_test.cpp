@@ -97,6 +97,18 @@ TEST(CountLines, CountsWhatSplitLinesGives) {
   }
 }
 
+TEST(WithTrailingSeparator, AddsOneOnlyWhereNoneEndsTheName) {
+  const struct {
+    const char* folder;
+    char separator;
+    const char* expected;
+  } cases[] = {
+      {"C:\\logs", '\\', "C:\\logs\\"}, {"C:\\logs\\", '\\', "C:\\logs\\"}, {"C:\\logs/", '\\', "C:\\logs/"},
+      {"dir", '/', "dir/"},               {"dir\\", '/', "dir\\"},             {"", '\\', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithTrailingSeparator(c.folder, c.separator), c.expected) << c.folder;
+}
+
 TEST(MatchesFileMask, WildcardsIgnoringCase) {
   struct Case { std::string_view name, mask; bool expected; };
   const Case cases[] = {

@@ -137,7 +137,7 @@ int Merge(const std::vector<std::string>& args) {
   if (!db) return Usage("the database's extension must be .nb1 to .nb5 or .db1 to .db5");
   std::string directory = args[1];
   if (directory.empty()) directory = ".";
-  if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+  directory = WithTrailingSeparator(directory, '/');
   if (ListMatchingFiles(directory, args[2]).empty()) {
     std::printf("%s: nothing to merge, not rewritten\n", args[0].c_str());
     return kExitOk;

@@ -42,6 +42,7 @@
 #include "update/win32/uAppInfo.h"
 #include "update/win32/uHeadlessUpdate.h"
 #include "update/win32/uUpdateServerAddress.h"
+#include "util/uUtils.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uWideText.h"
 
@@ -194,7 +195,7 @@ TLogClock LocalClock() {
 // Writes the log; false (with a message) when it could not be written.
 bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items,
               const TSkippedPlaces& skipped) {
-  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  dir = WithTrailingSeparator(dir);
   TScanLogHead head{AppTitle(),          BHODB.InfoText(),      ActiveXDB.InfoText(), StartupDB.InfoText(),
                     IEButtonDB.InfoText(), ServiceDB.InfoText(), itemsScanned};
   std::vector<TScanLogRow> rows;
@@ -225,7 +226,7 @@ int main() {
     return kExitError;
   }
   std::string quarantineDir = options.quarantineDir.empty() ? ProgramQuarantineDir() : options.quarantineDir;
-  if (quarantineDir.back() != '\\' && quarantineDir.back() != '/') quarantineDir += '\\';
+  quarantineDir = WithTrailingSeparator(quarantineDir);
   if (options.quarantineList) return ListQuarantineEntries(quarantineDir);
   if (!options.restoreId.empty()) return RestoreQuarantineEntry(quarantineDir, options.restoreId);
   if (!options.deleteId.empty()) return DeleteQuarantineEntry(quarantineDir, options.deleteId);
@@ -239,9 +240,7 @@ int main() {
   if (options.update) {
     // The update files go beside the databases they are for: the program's
     // folder, or DIR with --db-dir (a copy can be updated on its own).
-    std::string updatesDir = dbDir;
-    if (updatesDir.back() != '\\' && updatesDir.back() != '/') updatesDir += '\\';
-    updatesDir += "updates\\";
+    const std::string updatesDir = WithTrailingSeparator(dbDir) + "updates\\";
     const bool completed = RunHeadlessUpdate(UpdateServerAddress(options.server), updatesDir, stdout);
     return completed ? kExitClean : kExitError;
   }

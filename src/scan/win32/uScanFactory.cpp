@@ -11,6 +11,7 @@
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "util/uUtils.h"
 
 std::string DatabaseLoadMessage(TContainerStatus status) {
   switch (status) {
@@ -34,8 +35,7 @@ TScanFactory::TScanFactory()
 
 bool TScanFactory::LoadDatabases(const std::string& dir,
                                  const std::function<void(const std::string& fileName)>& loading) {
-  std::string prefix = dir;
-  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+  const std::string prefix = WithTrailingSeparator(dir);
   TBaseDB* const databases[] = {&StartupDB, &BHODB, &ActiveXDB, &ServiceDB, &IEButtonDB};
   static_assert(std::size(databases) == std::size(kDatabaseFileNames));
   databaseProblems_.clear();
