@@ -1,5 +1,6 @@
 #include "widgets/win32/uDpi.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -42,17 +43,25 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
 
 HFONT FontForDpi(HFONT designFont, int dpi) {
   if (!designFont || dpi == kDesignDpi) return designFont;
+  LOGFONTW design{};
+  if (!GetObjectW(designFont, sizeof design, &design)) return designFont;
+  return FontOfHeight(designFont, std::abs(MulDiv(design.lfHeight, dpi, kDesignDpi)));
+}
+
+HFONT FontOfHeight(HFONT font, int pixels) {
+  if (!font || pixels <= 0) return font;
   static std::mutex guard;
   static std::map<std::pair<HFONT, int>, TFontHandle> fonts;
   const std::lock_guard<std::mutex> lock(guard);
-  TFontHandle& scaled = fonts[{designFont, dpi}];
-  if (!scaled) {
-    LOGFONTW design{};
-    if (!GetObjectW(designFont, sizeof design, &design)) return designFont;
-    design.lfHeight = MulDiv(design.lfHeight, dpi, kDesignDpi);
-    design.lfWidth = MulDiv(design.lfWidth, dpi, kDesignDpi);
-    scaled.reset(CreateFontIndirectW(&design));
-    if (!scaled) return designFont;
+  TFontHandle& sized = fonts[{font, pixels}];
+  if (!sized) {
+    LOGFONTW shape{};
+    if (!GetObjectW(font, sizeof shape, &shape)) return font;
+    if (std::abs(shape.lfHeight) == pixels) return font;
+    if (shape.lfHeight != 0) shape.lfWidth = MulDiv(shape.lfWidth, pixels, std::abs(shape.lfHeight));
+    shape.lfHeight = -pixels;  // the character height, as the theme's fonts give it
+    sized.reset(CreateFontIndirectW(&shape));
+    if (!sized) return font;
   }
-  return scaled.get();
+  return sized.get();
 }

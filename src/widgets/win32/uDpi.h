@@ -29,6 +29,10 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
 using TImagesForDpi = std::function<HIMAGELIST(int dpi)>;
 
 // The font of the same face and weight as a design font, its height scaled to
-// dpi. Made once per font and DPI and kept for the process's life (there are a
-// handful); at kDesignDpi the design font itself. Not to be freed.
+// dpi; at kDesignDpi the design font itself. Not to be freed.
 HFONT FontForDpi(HFONT designFont, int dpi);
+// The font of the same face and weight as `font`, `pixels` high (its width, if
+// set, in proportion). Made once per font and height and kept for the
+// process's life (there are a handful); `font` itself where it cannot be made.
+// Not to be freed.
+HFONT FontOfHeight(HFONT font, int pixels);

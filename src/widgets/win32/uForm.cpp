@@ -47,7 +47,7 @@ void TForm::SetClientSize(int width, int height, const RECT* around) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::SetDpi(int dpi) {
+void TForm::SetDpi(int dpi, const RECT* around) {
   if (dpi <= 0 || dpi == Dpi()) return;
   const RECT design = ClientRect();  // at the old DPI
   SetOwnDpi(dpi);
@@ -61,7 +61,7 @@ void TForm::SetDpi(int dpi) {
     if (TControl* control = FromHandle(child)) control->DpiChanged();
   }
   TControl::DpiChanged();
-  SetClientSize(design.right, design.bottom);
+  SetClientSize(design.right, design.bottom, around);
   FormDpiChanged();
   RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -149,9 +149,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED: {
       // Moved to a monitor of another scale, or the scale was changed: the
       // window keeps its design size, centred where the system suggests.
-      SetDpi(LOWORD(wParam));
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      if (suggested) SetClientSize(ClientRect().right, ClientRect().bottom, suggested);
+      SetDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     }
   }

@@ -14,8 +14,10 @@ public:
   // centre where it was (centred on `around`, a screen rectangle, when given).
   void SetClientSize(int width, int height, const RECT* around = nullptr);
   // Takes a new DPI (the system's WM_DPICHANGED, or a test): the window keeps
-  // its design size and every control is scaled again, fonts and pictures too.
-  void SetDpi(int dpi);
+  // its design size, centred on `around` (a screen rectangle: the one the system
+  // suggests) or where it was, and every control is scaled again, fonts and
+  // pictures too.
+  void SetDpi(int dpi, const RECT* around = nullptr);
 
   // The window sees key presses before its controls (see TApplication).
   bool KeyPreview = false;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "util/win32/uHandles.h"
 #include "util/win32/uWideText.h"
+#include "widgets/win32/uDpi.h"
 
 namespace {
 
@@ -21,21 +20,6 @@ RECT MeasureText(HDC dc, HFONT font, const std::wstring& text, int width, UINT f
   RECT r{0, 0, width, 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
   return r;
-}
-
-// A font like design with its height set to pixels; kept for the process's life.
-HFONT FontOfHeight(HFONT design, int pixels) {
-  static std::map<std::pair<HFONT, int>, TFontHandle> fonts;
-  TFontHandle& font = fonts[{design, pixels}];
-  if (!font) {
-    LOGFONTW shape{};
-    if (!GetObjectW(design, sizeof shape, &shape)) return design;
-    shape.lfHeight = -pixels;
-    shape.lfWidth = 0;
-    font.reset(CreateFontIndirectW(&shape));
-    if (!font) return design;
-  }
-  return font.get();
 }
 
 }  // namespace
