@@ -14,8 +14,9 @@ std::string VersionCheckUrl(const std::string& server, std::int32_t versionNumbe
 }
 
 std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates) {
-  return server + "updates.php?data1=" + dates.startup + "&data2=" + dates.bho + "&data3=" + dates.activeX +
-         "&data5=" + dates.ieButton + "&data4=" + dates.service;
+  std::string url = server + "updates.php";
+  for (std::size_t i = 0; i < dates.size(); ++i) url += (i ? "&" : "?") + dates[i].key + "=" + dates[i].date;
+  return url;
 }
 
 std::vector<std::string> LogMergeOutcome(const TMergeOutcome& outcome) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/uDatabaseSet.h"
 #include "http/uHttpResult.h"
 #include "update/uUpdateMerge.h"
 #include "update/uUpdateRules.h"
@@ -50,17 +51,16 @@ public:
   virtual void Finished(bool ok) = 0;
 };
 
-// The five databases' dates, YYYY-MM-DD.
-struct TUpdateDates {
-  std::string startup, bho, activeX, ieButton, service;
-};
+// The databases' dates (YYYY-MM-DD) under their query keys, in the order the
+// server reads them (see DatabasesInUpdateOrder).
+using TUpdateDates = std::vector<TDatabaseDate>;
 
 // The base address ("http://host:port/") with "/" added when missing; empty
 // when the text is not a web address.
 std::string NormalizeServerAddress(std::string_view address);
 
 std::string VersionCheckUrl(const std::string& server, std::int32_t versionNumber);
-// data5 before data4, values as they are: the server reads them in this order.
+// The dates as given, in their order, values as they are.
 std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates);
 
 // The log lines of a merge that did not take every file: each file moved aside

@@ -7,6 +7,7 @@
 
 #include "db/uActiveXDB.h"
 #include "db/uBHODB.h"
+#include "db/uDatabaseSet.h"
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
@@ -20,21 +21,14 @@ std::string SampleDB(const char* name) { return std::string(NB_BINARY_DIR) + "/s
 
 TEST(SampleDatabases, LoadCleanlyWithEveryVerdictLetter) {
   dbtest::TMessageCollector collector;
-  TStartupDB startup;
-  TBHODB bho;
-  TActiveXDB activeX;
-  TServiceDB services;
-  TIEButtonDB buttons;
-  struct Case { TBaseDB* db; const char* file; };
-  const Case cases[] = {{&startup, "dbase.nb1"}, {&bho, "dbase.nb2"}, {&activeX, "dbase.nb3"},
-                        {&services, "dbase.nb4"}, {&buttons, "dbase.nb5"}};
-  for (const Case& c : cases) {
-    c.db->LoadFromFile(SampleDB(c.file));
-    ASSERT_EQ(c.db->LoadStatus(), TContainerStatus::Ok) << c.file;
-    EXPECT_EQ(c.db->DateText(), "2026-01-01") << c.file;
+  for (const TDatabaseRow& row : Databases()) {
+    const std::unique_ptr<TBaseDB> db = row.make();
+    db->LoadFromFile(SampleDB(row.fileName));
+    ASSERT_EQ(db->LoadStatus(), TContainerStatus::Ok) << row.fileName;
+    EXPECT_EQ(db->DateText(), "2026-01-01") << row.fileName;
     std::set<char> letters;
-    for (const TVirusItem& item : c.db->ItemList()) letters.insert(item.Verdict);
-    for (const char letter : std::string("XLOUNY")) EXPECT_TRUE(letters.count(letter)) << c.file << " " << letter;
+    for (const TVirusItem& item : db->ItemList()) letters.insert(item.Verdict);
+    for (const char letter : std::string("XLOUNY")) EXPECT_TRUE(letters.count(letter)) << row.fileName << " " << letter;
   }
   EXPECT_TRUE(collector.messages.empty());
 }

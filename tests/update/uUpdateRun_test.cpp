@@ -33,7 +33,11 @@ THttpResult Unreachable() {
 }
 
 const std::string kServer = "http://127.0.0.1:8080/";
-const TUpdateDates kDates{"2026-01-01", "2026-01-02", "2026-01-03", "2026-01-05", "2026-01-04"};
+const TUpdateDates kDates{{"data1", "2026-01-01"},
+                          {"data2", "2026-01-02"},
+                          {"data3", "2026-01-03"},
+                          {"data5", "2026-01-05"},
+                          {"data4", "2026-01-04"}};
 
 // Answers from a table by address; records every call as one line.
 class TScriptedHost : public IUpdateHost {

@@ -9,12 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
 #include "db/uBaseDB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
+#include "db/uDatabaseSet.h"
 #include "util/uUtils.h"
 #include "nbdbArgs.h"
 
@@ -31,16 +27,39 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
+const char kCommands[] =
     "usage: nbdb pack --version VALUE TEXT OUT   make a database file from a record text\n"
     "       nbdb unpack FILE                     print the record text (stdout) and version (stderr)\n"
     "       nbdb info FILE                       print the record count line of a database\n"
-    "       nbdb merge DBFILE DIR MASK           merge the update files DIR/MASK into DBFILE\n"
-    "The extension chooses the record format: .nb1/.db1 startup, .nb2/.db2 helper objects,\n"
-    ".nb3/.db3 ActiveX, .nb4/.db4 services, .nb5/.db5 toolbar buttons.\n";
+    "       nbdb merge DBFILE DIR MASK           merge the update files DIR/MASK into DBFILE\n";
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "nbdb: %s\n%s", problem, kUsage);
+// ".nb1" of "dbase.nb1", ".db1" of "*.db1".
+std::string DotExtension(const char* name) {
+  const std::string text(name);
+  return text.substr(text.find_last_of('.'));
+}
+
+std::string UsageText() {
+  std::string text = std::string(kCommands) + "The extension chooses the record format:";
+  const char* separator = "\n  ";
+  for (const TDatabaseRow& db : Databases()) {
+    text += separator + DotExtension(db.fileName) + "/" + DotExtension(db.updateMask) + " " + db.records;
+    separator = ", ";
+  }
+  return text + ".\n";
+}
+
+// "the file's extension must be .nb1 to .nb5 or .db1 to .db5"
+std::string ExtensionProblem(const char* whose) {
+  const TDatabaseRow& first = Databases().front();
+  const TDatabaseRow& last = Databases().back();
+  return std::string("the ") + whose + " extension must be " + DotExtension(first.fileName) + " to " +
+         DotExtension(last.fileName) + " or " + DotExtension(first.updateMask) + " to " +
+         DotExtension(last.updateMask);
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "nbdb: %s\n%s", problem.c_str(), UsageText().c_str());
   return kExitUsage;
 }
 
@@ -64,20 +83,9 @@ std::string_view StatusText(TContainerStatus status) {
 // The database class that reads this file's record format, by its extension.
 std::unique_ptr<TBaseDB> DatabaseFor(const std::string& fileName) {
   const std::size_t dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || fileName.size() - dot != 4) return nullptr;
-  std::string ext = fileName.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (ext != "nb1" && ext != "nb2" && ext != "nb3" && ext != "nb4" && ext != "nb5" && ext != "db1" &&
-      ext != "db2" && ext != "db3" && ext != "db4" && ext != "db5") {
-    return nullptr;
-  }
-  switch (ext[2]) {
-    case '1': return std::make_unique<TStartupDB>();
-    case '2': return std::make_unique<TBHODB>();
-    case '3': return std::make_unique<TActiveXDB>();
-    case '4': return std::make_unique<TServiceDB>();
-    default: return std::make_unique<TIEButtonDB>();
-  }
+  if (dot == std::string::npos) return nullptr;
+  const TDatabaseRow* row = DatabaseOfExtension(std::string_view(fileName).substr(dot + 1));
+  return row ? row->make() : nullptr;
 }
 
 int Pack(const std::vector<std::string>& args) {
@@ -120,7 +128,7 @@ int Unpack(const std::vector<std::string>& args) {
 int Info(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("info needs FILE");
   std::unique_ptr<TBaseDB> db = DatabaseFor(args[0]);
-  if (!db) return Usage("the file's extension must be .nb1 to .nb5 or .db1 to .db5");
+  if (!db) return Usage(ExtensionProblem("file's"));
   const TDBMessageHook previous = SetDBMessageHook([&](const std::string& text) {
     std::fprintf(stderr, "%s: message: %s\n", args[0].c_str(), text.c_str());
   });
@@ -134,7 +142,7 @@ int Info(const std::vector<std::string>& args) {
 int Merge(const std::vector<std::string>& args) {
   if (args.size() != 3) return Usage("merge needs DBFILE DIR MASK");
   std::unique_ptr<TBaseDB> db = DatabaseFor(args[0]);
-  if (!db) return Usage("the database's extension must be .nb1 to .nb5 or .db1 to .db5");
+  if (!db) return Usage(ExtensionProblem("database's"));
   std::string directory = args[1];
   if (directory.empty()) directory = ".";
   directory = WithTrailingSeparator(directory, '/');
@@ -172,7 +180,7 @@ int main(int argc, char** argv) {
   if (command == "info") return Info(args);
   if (command == "merge") return Merge(args);
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return kExitOk;
   }
   return Usage(("unknown command '" + command + "'").c_str());

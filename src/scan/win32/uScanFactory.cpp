@@ -1,9 +1,8 @@
 #include "scan/win32/uScanFactory.h"
 
-#include <iterator>
-
 #include "db/uActiveXDB.h"
 #include "db/uBHODB.h"
+#include "db/uDatabaseSet.h"
 #include "db/uIEButtonDB.h"
 #include "db/uServiceDB.h"
 #include "db/uStartupDB.h"
@@ -36,14 +35,13 @@ TScanFactory::TScanFactory()
 bool TScanFactory::LoadDatabases(const std::string& dir,
                                  const std::function<void(const std::string& fileName)>& loading) {
   const std::string prefix = WithTrailingSeparator(dir);
-  TBaseDB* const databases[] = {&StartupDB, &BHODB, &ActiveXDB, &ServiceDB, &IEButtonDB};
-  static_assert(std::size(databases) == std::size(kDatabaseFileNames));
   databaseProblems_.clear();
-  for (size_t i = 0; i < std::size(databases); ++i) {
-    const std::string fileName = prefix + kDatabaseFileNames[i];
+  for (const TDatabaseRow& database : Databases()) {
+    const std::string fileName = prefix + database.fileName;
     if (loading) loading(fileName);
-    databases[i]->LoadFromFile(fileName);
-    const TContainerStatus status = databases[i]->LoadStatus();
+    TBaseDB& db = database.instance();
+    db.LoadFromFile(fileName);
+    const TContainerStatus status = db.LoadStatus();
     if (status != TContainerStatus::Ok) databaseProblems_.push_back({fileName, DatabaseLoadMessage(status), true});
   }
   return databaseProblems_.empty();

@@ -14,11 +14,6 @@
 #include "scan/win32/uScanSystem.h"
 #include "scan/win32/uThreadProcess.h"
 
-// The five database files in load order: startup, browser helper objects,
-// ActiveX, services, toolbar buttons.
-inline constexpr const char* kDatabaseFileNames[] = {"dbase.nb1", "dbase.nb2", "dbase.nb3", "dbase.nb4",
-                                                     "dbase.nb5"};
-
 // What the user is told about a database file that did not load.
 std::string DatabaseLoadMessage(TContainerStatus status);
 
@@ -28,8 +23,8 @@ public:
   TScanFactory(const TScanFactory&) = delete;
   TScanFactory& operator=(const TScanFactory&) = delete;
 
-  // Loads the five databases from dir, or by bare name from the current
-  // directory when dir is empty. True when all five loaded. Those that did not
+  // Loads every database from dir, or by bare name from the current
+  // directory when dir is empty. True when all loaded. Those that did not
   // are remembered and head the skipped places of every scan made afterwards:
   // a scan without its signatures must not pass for a clean one.
   // `loading`, when set, is told each file's name before it loads (for a

@@ -2,11 +2,6 @@
 
 #include <windows.h>
 
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
 #include "settings/uSettings.h"
 #include "util/uUtils.h"
 #include "util/win32/uLocalDate.h"
@@ -22,10 +17,6 @@ std::string NowDateTimeText() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return ShortDateText(now) + " " + TimeText(now);
-}
-
-TUpdateDates CurrentDatabaseDates() {
-  return {StartupDB.DateText(), BHODB.DateText(), ActiveXDB.DateText(), IEButtonDB.DateText(), ServiceDB.DateText()};
 }
 
 bool SaveUpdateFileIn(const std::string& updatesDir, const std::string& name, const std::string& bytes) {

@@ -6,8 +6,6 @@
 
 // The current local date and time in the user's short date and long time formats.
 std::string NowDateTimeText();
-// The five databases' dates for the list request.
-TUpdateDates CurrentDatabaseDates();
 // Saves a downloaded update file as updatesDir + name (the name already checked
 // to be a plain update file name), creating the folder. Written under a
 // temporary name first, so a half-written file is never taken for an update.
