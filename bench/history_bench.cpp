@@ -22,15 +22,17 @@ const std::string& Folder() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string prefix = dir.string() + "/";
-    std::vector<TScanLogRow> rows;
-    for (int i = 0; i < kItemsPerLog; ++i)
-      rows.push_back({i % 7 ? "Secure Startup" : "Threat Startup", "Item " + std::to_string(i),
-                      "C:\\Program Files\\Vendor\\tool" + std::to_string(i) + ".exe",
-                      "A description of the item, as long as the databases give them."});
-    const std::string text = JoinLogLines(ScanLogLines(
-        {"Nettlebane 1.4", "v.1 (x) 1 records.", "v.1 (x) 1 records.", "v.1 (x) 1 records.", "v.1 (x) 1 records.",
-         "v.1 (x) 1 records.", "Items Scanned: 345"},
-        rows));
+    TScanResult result;
+    result.Scanned = 345;
+    for (int i = 0; i < kItemsPerLog; ++i) {
+      TUnitInfo& item = result.Listed.emplace_back();
+      item.Status = i % 7 ? usSecure : usThreat;
+      item.Kind = ukStartup;
+      item.Name = "Item " + std::to_string(i);
+      item.FileName = "C:\\Program Files\\Vendor\\tool" + std::to_string(i) + ".exe";
+      item.Description = "A description of the item, as long as the databases give them.";
+    }
+    const std::string text = ScanLogText("Nettlebane 1.4", result);
     for (int i = 0; i < kLogs; ++i) {
       const TLogClock clock{2008, 1, static_cast<std::uint16_t>(1 + i / 100), static_cast<std::uint16_t>(i % 24),
                             static_cast<std::uint16_t>(i % 60), static_cast<std::uint16_t>(i % 37)};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "db/uDatabaseSet.h"
+#include "reports/uItemFields.h"
 #include "util/uStoredText.h"
 #include "util/uUtils.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kUnreadHeading[] = "Places Not Read:";
+constexpr char kItemsScannedPrefix[] = "Items Scanned: ";
 // The temporary name carries no ".log" ending: the history never lists it.
 constexpr char kTempPrefix[] = "~";
 constexpr char kTempExtension[] = ".tmp";
@@ -23,36 +26,32 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-TScanLogRow ScanLogRowOf(const TUnitInfo& item) {
-  const char* status = UnitStatusNames[item.Status < 4 ? item.Status : 0];
-  const char* kind = UnitKindNames[item.Kind < 4 ? item.Kind : 0];
-  return {std::string(status) + " " + kind, item.Name, item.FileName,
-          item.Description.empty() ? item.FileName : item.Description};
+std::string ItemsScannedLine(std::optional<std::int64_t> scanned) {
+  return scanned ? kItemsScannedPrefix + std::to_string(*scanned) : std::string();
 }
 
-std::vector<std::string> ScanLogLines(const TScanLogHead& head, const std::vector<TScanLogRow>& rows,
+std::vector<TScanLogHead::TDatabaseLine> DatabaseLogLines() {
+  std::vector<TScanLogHead::TDatabaseLine> lines;
+  for (const TDatabaseRow* db : DatabasesInLogOrder()) lines.push_back({db->caption, db->instance().InfoText()});
+  return lines;
+}
+
+std::vector<std::string> ScanLogLines(const TScanLogHead& head, const std::vector<TUnitInfo>& items,
                                       const std::vector<std::string>& unreadPlaces) {
-  std::vector<std::string> lines = {
-      OneLine(head.AppTitle),
-      "",
-      "Database information:",
-      "",
-      "  BHO module: " + OneLine(head.BHOInfo),
-      "  ActiveX module: " + OneLine(head.ActiveXInfo),
-      "  Startup module: " + OneLine(head.StartupInfo),
-      "  IE plugin module: " + OneLine(head.IEInfo),
-      "  Service module: " + OneLine(head.ServiceInfo),
-      "",
-      OneLine(head.ItemsScanned),
-      "",
-      "Found Items:",
-      "",
-  };
-  for (const TScanLogRow& row : rows) {
-    lines.push_back(OneLine(row.StatusKind));
-    lines.push_back(OneLine(row.Name));
-    lines.push_back(OneLine(row.FileName));
-    lines.push_back(OneLine(row.Comments));
+  std::vector<std::string> lines = {OneLine(head.AppTitle), "", "Database information:", ""};
+  for (const TScanLogHead::TDatabaseLine& db : head.Databases)
+    lines.push_back("  " + OneLine(db.Caption) + ": " + OneLine(db.Info));
+  lines.insert(lines.end(), {"", OneLine(head.ItemsScanned), "", "Found Items:", ""});
+  for (const TUnitInfo& item : items) {
+    std::string heading;
+    for (const TItemField& field : ItemFields()) {
+      if (field.log != TLogPlace::Heading) continue;
+      if (!heading.empty()) heading += ' ';
+      heading += ShownText(field, item);
+    }
+    lines.push_back(OneLine(heading));
+    for (const TItemField& field : ItemFields())
+      if (field.log == TLogPlace::Line) lines.push_back(OneLine(ShownText(field, item)));
     lines.emplace_back();
   }
   if (!unreadPlaces.empty()) {
@@ -62,6 +61,13 @@ std::vector<std::string> ScanLogLines(const TScanLogHead& head, const std::vecto
     lines.emplace_back();
   }
   return lines;
+}
+
+std::string ScanLogText(const std::string& appTitle, const TScanResult& result) {
+  const TScanLogHead head{appTitle, DatabaseLogLines(), ItemsScannedLine(result.Scanned)};
+  std::vector<std::string> unread;
+  for (const TSkippedPlace& place : result.Unread) unread.push_back(SkippedPlaceText(place));
+  return JoinLogLines(ScanLogLines(head, result.Listed, unread));
 }
 
 std::string JoinLogLines(const std::vector<std::string>& lines) {

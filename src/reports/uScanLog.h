@@ -8,33 +8,44 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "inventory/uCollector.h"
+#include "scan/uScanResult.h"
 
 inline constexpr char kLogExtension[] = ".log";
 inline constexpr char kLogsFolder[] = "logs";
 
-// What the window shows when the scan ends, in the words the log copies.
+// The head of a log: the program's title, each database's information text
+// under its caption, and the count of items scanned.
 struct TScanLogHead {
   std::string AppTitle;  // "Nettlebane " and the product version
-  // The database information texts ("v.46023 (2026-01-01) 12 records.").
-  std::string BHOInfo, ActiveXInfo, StartupInfo, IEInfo, ServiceInfo;
-  std::string ItemsScanned;  // the last "Items Scanned: " line; empty before any progress
+  struct TDatabaseLine {
+    std::string Caption;  // "BHO module"
+    std::string Info;     // "v.46023 (2026-01-01) 12 records."
+  };
+  std::vector<TDatabaseLine> Databases;
+  std::string ItemsScanned;  // the "Items Scanned: " line; empty before any progress
 };
 
-// One row of the results list as the log writes it.
-struct TScanLogRow {
-  std::string StatusKind;  // line a: "Threat BHO"
-  std::string Name;        // line b
-  std::string FileName;    // line c: the item record's file
-  std::string Comments;    // line d: the Comments column (the file when there is no description)
-};
+// "Items Scanned: 42"; empty for none counted yet.
+std::string ItemsScannedLine(std::optional<std::int64_t> scanned);
 
-TScanLogRow ScanLogRowOf(const TUnitInfo& item);
+// The program's databases in log order, each with its information text as loaded now.
+std::vector<TScanLogHead::TDatabaseLine> DatabaseLogLines();
 
-// Every line of the log. `unreadPlaces` (registry keys or files the scan could
-// not read) follow the blocks under their own heading; none adds nothing.
-std::vector<std::string> ScanLogLines(const TScanLogHead& head, const std::vector<TScanLogRow>& rows,
+// Every line of the log: the head, one block per item (its fields as the item
+// field table places them: the heading fields on the first line, then one line
+// per line field, then an empty line), then the `unreadPlaces` (registry keys
+// or files the scan could not read) under their own heading; none adds nothing.
+std::vector<std::string> ScanLogLines(const TScanLogHead& head, const std::vector<TUnitInfo>& items,
                                       const std::vector<std::string>& unreadPlaces = {});
+
+// The text of the log of a scan, CR LF line ends: the head from the title, the
+// databases as loaded now and the result's count, then the result's items and
+// unread places. The window and the console scanner both write their logs
+// through it.
+std::string ScanLogText(const std::string& appTitle, const TScanResult& result);
 
 // The lines joined, each ended by CR LF.
 std::string JoinLogLines(const std::vector<std::string>& lines);

@@ -1,16 +1,32 @@
 #include "reports/uScanTable.h"
 
 #include <algorithm>
-#include <array>
+
+#include "reports/uItemFields.h"
 
 namespace {
 
-constexpr std::array<const char*, 5> kHeader = {"Status", "Type", "Name", "File", "Comments"};
 // Columns wider than this are cut in the table (CSV keeps everything).
 constexpr std::size_t kMaxTableColumn = 48;
 
-std::array<const std::string*, 5> Fields(const TScanRow& row) {
-  return {&row.Status, &row.Type, &row.Name, &row.File, &row.Comments};
+// The fields the table and CSV show as columns, in their order.
+std::vector<const TItemField*> Columns() {
+  std::vector<const TItemField*> columns;
+  for (const TItemField& field : ItemFields())
+    if (field.header) columns.push_back(&field);
+  return columns;
+}
+
+// Each item's column texts, as stored.
+std::vector<std::vector<std::string>> Cells(const std::vector<TUnitInfo>& items,
+                                            const std::vector<const TItemField*>& columns) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(items.size());
+  for (const TUnitInfo& item : items) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (const TItemField* field : columns) row.push_back(StoredText(*field, item));
+  }
+  return rows;
 }
 
 std::string CsvField(const std::string& value) {
@@ -86,33 +102,27 @@ std::string JsonString(const std::string& value) {
 
 }  // namespace
 
-TScanRow ScanRowOf(const TUnitInfo& item) {
-  return {UnitStatusNames[item.Status < 4 ? item.Status : 0], UnitKindNames[item.Kind < 4 ? item.Kind : 0],
-          item.Name, item.FileName, item.Description};
-}
-
-std::string FormatScanCsv(const std::vector<TScanRow>& rows) {
+std::string FormatScanCsv(const std::vector<TUnitInfo>& items) {
+  const std::vector<const TItemField*> columns = Columns();
   std::string out;
-  for (std::size_t i = 0; i < kHeader.size(); ++i) out += std::string(i ? "," : "") + kHeader[i];
+  for (std::size_t i = 0; i < columns.size(); ++i) out += std::string(i ? "," : "") + columns[i]->header;
   out += "\r\n";
-  for (const TScanRow& row : rows) {
-    const auto fields = Fields(row);
-    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + CsvField(*fields[i]);
+  for (const std::vector<std::string>& row : Cells(items, columns)) {
+    for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + CsvField(row[i]);
     out += "\r\n";
   }
   return out;
 }
 
-std::string FormatScanTable(const std::vector<TScanRow>& rows) {
-  std::array<std::size_t, 5> widths{};
-  for (std::size_t i = 0; i < kHeader.size(); ++i) widths[i] = std::string(kHeader[i]).size();
-  for (const TScanRow& row : rows) {
-    const auto fields = Fields(row);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      widths[i] = std::max(widths[i], std::min(fields[i]->size(), kMaxTableColumn));
-    }
+std::string FormatScanTable(const std::vector<TUnitInfo>& items) {
+  const std::vector<const TItemField*> columns = Columns();
+  const std::vector<std::vector<std::string>> rows = Cells(items, columns);
+  std::vector<std::size_t> widths;
+  for (const TItemField* field : columns) widths.push_back(std::string(field->header).size());
+  for (const std::vector<std::string>& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], std::min(row[i].size(), kMaxTableColumn));
   }
-  auto line = [&](const std::array<std::string, 5>& cells) {
+  auto line = [&](const std::vector<std::string>& cells) {
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       std::string cell = TableCell(cells[i], widths[i]);
@@ -122,28 +132,26 @@ std::string FormatScanTable(const std::vector<TScanRow>& rows) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text + "\n";
   };
-  std::string out = line({kHeader[0], kHeader[1], kHeader[2], kHeader[3], kHeader[4]});
-  std::array<std::string, 5> rule;
-  for (std::size_t i = 0; i < rule.size(); ++i) rule[i] = std::string(widths[i], '-');
-  out += line(rule);
-  for (const TScanRow& row : rows) out += line({row.Status, row.Type, row.Name, row.File, row.Comments});
+  std::vector<std::string> header, rule;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    header.emplace_back(columns[i]->header);
+    rule.emplace_back(widths[i], '-');
+  }
+  std::string out = line(header) + line(rule);
+  for (const std::vector<std::string>& row : rows) out += line(row);
   return out;
 }
 
 std::string FormatScanJson(const std::vector<TUnitInfo>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TUnitInfo& item = items[i];
-    const std::string status = UnitStatusNames[item.Status < 4 ? item.Status : 0];
-    const std::string kind = UnitKindNames[item.Kind < 4 ? item.Kind : 0];
-    const std::pair<const char*, const std::string*> members[] = {
-        {"status", &status},         {"kind", &kind},          {"name", &item.Name},
-        {"file", &item.FileName},    {"comments", &item.Description}, {"company", &item.Company},
-        {"version", &item.Version},  {"classId", &item.CLSID}};
     out += i ? ",\n  {" : "\n  {";
-    for (std::size_t m = 0; m < std::size(members); ++m) {
-      out += m ? ", " : "";
-      out += std::string("\"") + members[m].first + "\": " + JsonString(*members[m].second);
+    const char* separator = "";
+    for (const TItemField& field : ItemFields()) {
+      if (!field.jsonKey) continue;
+      out += separator;
+      out += std::string("\"") + field.jsonKey + "\": " + JsonString(StoredText(field, items[i]));
+      separator = ", ";
     }
     out += "}";
   }

@@ -7,17 +7,15 @@
 
 #include "inventory/uCollector.h"
 
-struct TScanRow {
-  std::string Status, Type, Name, File, Comments;
-};
+// The columns are the item fields that have a header (uItemFields: Status,
+// Type, Name, File, Comments), their values as stored.
+std::string FormatScanCsv(const std::vector<TUnitInfo>& items);
+std::string FormatScanTable(const std::vector<TUnitInfo>& items);
 
-TScanRow ScanRowOf(const TUnitInfo& item);
-std::string FormatScanCsv(const std::vector<TScanRow>& rows);
-std::string FormatScanTable(const std::vector<TScanRow>& rows);
-
-// A JSON array of one object per listed item with the members "status", "kind",
-// "name", "file", "comments" (the description as stored), "company", "version"
-// and "classId", in that order; LF line ends. Texts must be UTF-8: a byte that
+// A JSON array of one object per listed item with a member for each item field
+// that has a JSON key ("status", "kind", "name", "file", "comments" (the
+// description as stored), "company", "version" and "classId"), in that order;
+// LF line ends. Texts must be UTF-8: a byte that
 // does not belong to a valid UTF-8 sequence becomes U+FFFD, so the output is
 // always valid JSON.
 std::string FormatScanJson(const std::vector<TUnitInfo>& items);

@@ -72,7 +72,7 @@ void TScanRun::Execute() {
     // An error escaping an event handler outside an item ends the run; the
     // finish event still comes, once, and the run is named as not complete,
     // so what it did not reach is not taken for clean.
-    skipped_.push_back({"Scan", "Ended early: " + CurrentErrorText()});
+    result_.Unread.push_back({"Scan", "Ended early: " + CurrentErrorText()});
   }
   Finish();
 }
@@ -104,10 +104,10 @@ void TScanRun::Collect(TCollector& collector, const char* section) {
     failure = "Unknown error";
   }
   const TSkippedPlaces& places = collector.Skipped();
-  skipped_.insert(skipped_.end(), places.begin(), places.end());
+  result_.Unread.insert(result_.Unread.end(), places.begin(), places.end());
   // The records read before the error stay and are scanned; the section is
   // named as not read whole, so the user is not told the system is clean.
-  if (failure) skipped_.push_back({section, *failure});
+  if (failure) result_.Unread.push_back({section, *failure});
 }
 
 bool TScanRun::ScanSection(TScanSection section) {
@@ -126,6 +126,7 @@ bool TScanRun::ScanSection(TScanSection section) {
       current = &item;
       counted = rules_.ProcessItem(section, item, [&] {
         gate_.Checkpoint();
+        result_.Listed.push_back(item);
         listed = true;
         events_.OnItemFound(item, Position);
       });
@@ -135,7 +136,7 @@ bool TScanRun::ScanSection(TScanSection section) {
       // it kept from being listed is named, so it does not pass for clean.
       if (!listed) {
         const std::string label = current ? (current->CLSID.empty() ? current->Name : current->CLSID) : "";
-        skipped_.push_back({SectionPlace(section), "Could not classify '" + label + "': " + CurrentErrorText()});
+        result_.Unread.push_back({SectionPlace(section), "Could not classify '" + label + "': " + CurrentErrorText()});
       }
     }
     if (!counted) continue;
@@ -144,6 +145,7 @@ bool TScanRun::ScanSection(TScanSection section) {
       return false;
     }
     gate_.Checkpoint();
+    result_.Scanned = static_cast<std::int64_t>(Position) + 1;
     events_.OnProgress(StatusText, CurrentIndex, Position);
     ++Position;
   }

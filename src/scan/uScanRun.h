@@ -11,6 +11,7 @@
 
 #include "inventory/uCollector.h"
 #include "scan/uScanGate.h"
+#include "scan/uScanResult.h"
 
 enum class TScanSection { Services, BHO, ActiveX, Startup };
 
@@ -55,7 +56,9 @@ public:
   // (databases that did not load); they head the run's list.
   TScanRun(const TScanCollectors& collectors, IScanRules& rules, IScanEvents& events, TScanGate& gate,
            TSkippedPlaces known = {})
-      : collectors_(collectors), rules_(rules), events_(events), gate_(gate), skipped_(std::move(known)) {}
+      : collectors_(collectors), rules_(rules), events_(events), gate_(gate) {
+    result_.Unread = std::move(known);
+  }
 
   // The whole run; never throws. A collector that fails is noted as a skipped
   // place and the run goes on with the next one: one unreadable place must not
@@ -67,7 +70,10 @@ public:
   // be classified (and so was not listed), and a run that an error ended
   // early. Complete when the finish event is raised; read it there or after
   // the run.
-  const TSkippedPlaces& Skipped() const noexcept { return skipped_; }
+  const TSkippedPlaces& Skipped() const noexcept { return result_.Unread; }
+  // What the run listed and counted, and the places above. Complete when the
+  // finish event is raised, like them.
+  const TScanResult& Result() const noexcept { return result_; }
 
   std::int32_t Position = 0;
   std::int32_t CurrentIndex = 0;
@@ -85,6 +91,6 @@ private:
   IScanRules& rules_;
   IScanEvents& events_;
   TScanGate& gate_;
-  TSkippedPlaces skipped_;
+  TScanResult result_;
   bool finished_ = false;
 };

@@ -11,8 +11,34 @@
 
 namespace {
 
-std::string LogOf(const std::vector<TScanLogRow>& rows) {
-  return JoinLogLines(ScanLogLines({"Nettlebane 1.4", "a", "b", "c", "d", "e", "Items Scanned: 7"}, rows));
+// An item as a log block shows it: "Secure BHO", name, file, description.
+struct TBlock {
+  std::string statusKind, name, file, description;
+};
+
+TUnitInfo ItemOf(const TBlock& block) {
+  TUnitInfo item;
+  item.Name = block.name;
+  item.FileName = block.file;
+  item.Description = block.description;
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    if (block.statusKind.starts_with(UnitStatusNames[i] + std::string(" "))) item.Status = TUnitStatus(i);
+    if (block.statusKind.ends_with(std::string(" ") + UnitKindNames[i])) item.Kind = TUnitKind(i);
+  }
+  return item;
+}
+
+std::string LogOf(const std::vector<TBlock>& blocks) {
+  std::vector<TUnitInfo> items;
+  for (const TBlock& block : blocks) items.push_back(ItemOf(block));
+  const TScanLogHead head{"Nettlebane 1.4",
+                          {{"BHO module", "a"},
+                           {"ActiveX module", "b"},
+                           {"Startup module", "c"},
+                           {"IE plugin module", "d"},
+                           {"Service module", "e"}},
+                          "Items Scanned: 7"};
+  return JoinLogLines(ScanLogLines(head, items));
 }
 
 std::string Lines(int count) {

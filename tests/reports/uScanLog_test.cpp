@@ -14,8 +14,12 @@
 namespace {
 
 TScanLogHead Head() {
-  return {"Nettlebane 1.4",         "v.46023 (2026-01-01) 3 records.", "v.46024 (2026-01-02) 4 records.",
-          "v.46025 (2026-01-03) 5 records.", "v.46026 (2026-01-04) 6 records.", "v.46027 (2026-01-05) 7 records.",
+  return {"Nettlebane 1.4",
+          {{"BHO module", "v.46023 (2026-01-01) 3 records."},
+           {"ActiveX module", "v.46024 (2026-01-02) 4 records."},
+           {"Startup module", "v.46025 (2026-01-03) 5 records."},
+           {"IE plugin module", "v.46026 (2026-01-04) 6 records."},
+           {"Service module", "v.46027 (2026-01-05) 7 records."}},
           "Items Scanned: 42"};
 }
 
@@ -86,9 +90,7 @@ TEST(ScanLog, LinesOfScansAsATable) {
        {"Secure BHO", "N", "f", "d", "", "Places Not Read:", "", "HKEY_LOCAL_MACHINE\\Software\\Locked", ""}},
   };
   for (const Case& c : cases) {
-    std::vector<TScanLogRow> rows;
-    for (const TUnitInfo& item : c.items) rows.push_back(ScanLogRowOf(item));
-    EXPECT_EQ(ScanLogLines(Head(), rows, c.unread), Concat(kHeadLines, c.tail)) << c.what;
+    EXPECT_EQ(ScanLogLines(Head(), c.items, c.unread), Concat(kHeadLines, c.tail)) << c.what;
   }
 }
 
@@ -103,6 +105,23 @@ TEST(ScanLog, NoProgressYetLeavesLineElevenEmpty) {
   TScanLogHead head = Head();
   head.ItemsScanned.clear();
   EXPECT_EQ(ScanLogLines(head, {}).at(10), "");
+}
+
+TEST(ScanLog, TextOfAScanResultTakesTheDatabasesInLogOrderAndTheCount) {
+  TScanResult result;
+  result.Listed = {Item(usThreat, ukBHO, "Bad Helper", "c:\\bad.dll", "")};
+  result.Unread = {{"HKEY_CURRENT_USER\\Software\\Locked", "Access is denied."}, {"dbase.nb3", "", true}};
+  std::vector<std::string> lines = SplitLines(ScanLogText("Nettlebane 1.4", result));
+  ASSERT_EQ(lines.size(), 24u);
+  const char* captions[] = {"BHO module", "ActiveX module", "Startup module", "IE plugin module", "Service module"};
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(lines[4 + i].starts_with("  " + std::string(captions[i]) + ": v.")) << i;
+  EXPECT_EQ(lines[10], "");  // nothing counted
+  EXPECT_EQ(lines[15], "Bad Helper");
+  EXPECT_EQ(lines[17], "c:\\bad.dll");  // the file stands in for the missing description
+  EXPECT_EQ(lines[21], "HKEY_CURRENT_USER\\Software\\Locked: Access is denied.");
+  EXPECT_EQ(lines[22], "dbase.nb3");
+  result.Scanned = 345;
+  EXPECT_EQ(SplitLines(ScanLogText("Nettlebane 1.4", result)).at(10), "Items Scanned: 345");
 }
 
 TEST(ScanLog, FileNamesAndTwoDigits) {

@@ -2,40 +2,44 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+TUnitInfo Item(TUnitStatus status, TUnitKind kind, std::string name, std::string file, std::string description) {
+  TUnitInfo item;
+  item.Status = status;
+  item.Kind = kind;
+  item.Name = std::move(name);
+  item.FileName = std::move(file);
+  item.Description = std::move(description);
+  item.Company = "not a column";
+  return item;
+}
+
+}  // namespace
+
 TEST(ScanTable, CsvQuotesOnlyWhatNeedsIt) {
-  const std::vector<TScanRow> rows = {
-      {"Threat", "Startup", "Tool, \"the\" best", "c:\\t.exe", "line1\r\nline2"},
-      {"Secure", "Service", "plain", "", ""},
+  const std::vector<TUnitInfo> items = {
+      Item(usThreat, ukStartup, "Tool, \"the\" best", "c:\\t.exe", "line1\r\nline2"),
+      Item(usSecure, ukService, "plain", "", ""),
   };
-  EXPECT_EQ(FormatScanCsv(rows),
+  EXPECT_EQ(FormatScanCsv(items),
             "Status,Type,Name,File,Comments\r\n"
             "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\"\r\n"
             "Secure,Service,plain,,\r\n");
 }
 
 TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
-  const std::vector<TScanRow> rows = {
-      {"Threat", "Startup", "Tool", "c:\\t.exe", "bad\nthing"},
-      {"Unknown", "BHO", "A much longer name", "x", ""},
+  const std::vector<TUnitInfo> items = {
+      Item(usThreat, ukStartup, "Tool", "c:\\t.exe", "bad\nthing"),
+      Item(usUnknown, ukBHO, "A much longer name", "x", ""),
+      Item(usSuspicious, ukActiveX, "n", "f", "d"),
   };
-  EXPECT_EQ(FormatScanTable(rows),
-            "Status   Type     Name                File      Comments\n"
-            "-------  -------  ------------------  --------  ---------\n"
-            "Threat   Startup  Tool                c:\\t.exe  bad thing\n"
-            "Unknown  BHO      A much longer name  x\n");
-}
-
-TEST(ScanTable, RowOfAnItemUsesTheNameTables) {
-  TUnitInfo item;
-  item.Status = usSuspicious;
-  item.Kind = ukActiveX;
-  item.Name = "n";
-  item.FileName = "f";
-  item.Description = "d";
-  const TScanRow row = ScanRowOf(item);
-  EXPECT_EQ(row.Status, "Suspicious");
-  EXPECT_EQ(row.Type, "ActiveX");
-  EXPECT_EQ(row.Comments, "d");
+  EXPECT_EQ(FormatScanTable(items),
+            "Status      Type     Name                File      Comments\n"
+            "----------  -------  ------------------  --------  ---------\n"
+            "Threat      Startup  Tool                c:\\t.exe  bad thing\n"
+            "Unknown     BHO      A much longer name  x\n"
+            "Suspicious  ActiveX  n                   f         d\n");
 }
 
 TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {

@@ -25,6 +25,11 @@ public:
 
   bool ok() const { return ok_; }
 
+  // The real user again, and back to the throw-away one: for a test that
+  // compares with a child process, which never sees the sandbox.
+  void Lift() { RegOverridePredefKey(HKEY_CURRENT_USER, nullptr); }
+  void Restore() { RegOverridePredefKey(HKEY_CURRENT_USER, user_.get()); }
+
 private:
   std::string path_ = "Software\\NettlebaneTests\\User-" + std::to_string(GetCurrentProcessId());
   TRegKey user_;

@@ -27,17 +27,13 @@
 
 #include <exception>
 
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
 #include "db/win32/uMergeLockFile.h"
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
+#include "reports/win32/uLogClock.h"
 #include "scan/win32/uScanFactory.h"
 #include "update/win32/uAppInfo.h"
 #include "update/win32/uHeadlessUpdate.h"
@@ -178,32 +174,10 @@ void PrintSkipped(const TSkippedPlaces& skipped) {
   }
 }
 
-// The program's title as the window program writes it: nbscan carries no version
-// information of its own, so it takes Nettlebane.exe's beside it.
-std::string AppTitle() {
-  std::string version = AppInfo().ProductVersion;
-  if (version.empty()) version = ReadAppInfo(ProgramDir() + "Nettlebane.exe").ProductVersion;
-  return "Nettlebane " + version;
-}
-
-TLogClock LocalClock() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
 // Writes the log; false (with a message) when it could not be written.
-bool WriteLog(std::string dir, const std::string& itemsScanned, const std::vector<TUnitInfo>& items,
-              const TSkippedPlaces& skipped) {
+bool WriteLog(std::string dir, const TScanResult& result) {
   dir = WithTrailingSeparator(dir);
-  TScanLogHead head{AppTitle(),          BHODB.InfoText(),      ActiveXDB.InfoText(), StartupDB.InfoText(),
-                    IEButtonDB.InfoText(), ServiceDB.InfoText(), itemsScanned};
-  std::vector<TScanLogRow> rows;
-  for (const TUnitInfo& item : items) rows.push_back(ScanLogRowOf(item));
-  std::vector<std::string> unread;
-  for (const TSkippedPlace& place : skipped) unread.push_back(SkippedPlaceText(place));
-  const TLogWrite write =
-      WriteScanLogFile(dir, MakeLogFileName(LocalClock()), JoinLogLines(ScanLogLines(head, rows, unread)));
+  const TLogWrite write = WriteScanLogFile(dir, MakeLogFileName(LocalLogClock()), ScanLogText(AppTitle(), result));
   if (write.Result != TLogWriteResult::Written) {
     std::fprintf(stderr, "nbscan: cannot write a log into '%s'\n", dir.c_str());
     return false;
@@ -245,11 +219,6 @@ int main() {
     return completed ? kExitClean : kExitError;
   }
 
-  std::vector<TScanRow> rows;
-  std::vector<TUnitInfo> items;  // copies: the collectors' records change with the next collection
-  std::string itemsScanned;
-  bool threat = false;
-  TMalwareCollector found;
   std::unique_ptr<TThreadProcess> scan;
   try {
     scan = factory.NewThread();
@@ -258,21 +227,19 @@ int main() {
     return kExitError;
   }
   scan->SetFixedPauses(!options.noWait);
-  scan->OnItemFound = [&](TThreadProcess&, TUnitInfo& item, std::int32_t) {
-    rows.push_back(ScanRowOf(item));
-    found.AddItem(item);
-    items.push_back(item);
-    threat = threat || item.Status == usThreat;
-  };
-  scan->OnProgress = [&](TThreadProcess&, const std::string&, std::int32_t, std::int32_t position) {
-    itemsScanned = "Items Scanned: " + std::to_string(static_cast<std::int64_t>(position) + 1);
-  };
   scan->Resume();
   scan->WaitFor();
-  const TSkippedPlaces skipped = scan->Skipped();
+  const TScanResult result = scan->Result();
   scan.reset();
 
-  const bool logged = options.logDir.empty() || WriteLog(options.logDir, itemsScanned, items, skipped);
+  const bool logged = options.logDir.empty() || WriteLog(options.logDir, result);
+  const std::vector<TUnitInfo>& items = result.Listed;
+  bool threat = false;
+  TMalwareCollector found;
+  for (const TUnitInfo& item : items) {
+    found.AddItem(item);
+    threat = threat || item.Status == usThreat;
+  }
 
   if (options.json) {
     // Item texts are UTF-8 already, as JSON wants them.
@@ -280,14 +247,14 @@ int main() {
     std::fputs(FormatScanJson(items).c_str(), stdout);
   } else if (options.csv) {
     _setmode(_fileno(stdout), _O_BINARY);  // CSV line ends are CR LF exactly
-    std::fputs(FormatScanCsv(rows).c_str(), stdout);
+    std::fputs(FormatScanCsv(items).c_str(), stdout);
   } else {
-    std::fputs(FormatScanTable(rows).c_str(), stdout);
+    std::fputs(FormatScanTable(items).c_str(), stdout);
   }
   std::fflush(stdout);
-  PrintSkipped(skipped);
+  PrintSkipped(result.Unread);
   if (options.removeThreats && !RemoveThreats(found, quarantineDir)) return kExitError;
   if (!logged) return kExitError;
   if (threat) return kExitThreat;
-  return skipped.empty() ? kExitClean : kExitError;
+  return result.Unread.empty() ? kExitClean : kExitError;
 }

@@ -12,7 +12,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   InitializeProgram();
   Application().Initialize();
-  Application().Title = "Nettlebane " + AppInfo().ProductVersion;
+  Application().Title = AppTitle();
   auto dataModule = std::make_unique<TDataModuleMain>();
   DataModuleMain = dataModule.get();
   auto form = std::make_unique<TFormMain>();

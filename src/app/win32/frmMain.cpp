@@ -6,6 +6,7 @@
 #include "app/uVendor.h"
 #include "app/win32/uBanner.h"
 #include "reports/uScanLog.h"
+#include "reports/win32/uLogClock.h"
 #include "settings/uSettings.h"
 #include "update/win32/uAppInfo.h"
 #include "util/win32/uProgram.h"
@@ -46,19 +47,13 @@ TScanFactory& ProcessScanFactory() {
   return factory;
 }
 
-TLogClock LocalClock() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
 }  // namespace
 
 TFormMain::TFormMain()
     : TForm({}, kMainClientWidth, kMainClientHeight),
       OpenUrl(ShellOpen),
       Confirm([](const std::string& question) { return ConfirmBox(question); }),
-      Clock(LocalClock),
+      Clock(LocalLogClock),
       scanFactory_(ProcessScanFactory()) {
   FormMain = this;
   KeyPreview = true;
@@ -280,41 +275,13 @@ void TFormMain::FillSettingsPage() { SettingsPage->Fill(); }
 
 void TFormMain::LoadHistory() { HistoryPage->LoadHistory(AppDir); }
 
-std::string TFormMain::MakeLogFileName() const { return ::MakeLogFileName(Clock ? Clock() : LocalClock()); }
-
-std::vector<std::string> TFormMain::UnreadPlaces() const {
-  std::vector<std::string> places;
-  for (const TSkippedPlace& place : ScanPage->LastSkipped) places.push_back(SkippedPlaceText(place));
-  return places;
-}
+std::string TFormMain::MakeLogFileName() const { return ::MakeLogFileName(Clock ? Clock() : LocalLogClock()); }
 
 void TFormMain::SaveScanLog() {
   // Swallowed on purpose: a log that cannot be built or written never disturbs
   // the finished scan on screen; the history is reloaded all the same.
   try {
-    TScanLogHead head;
-    head.AppTitle = "Nettlebane " + AppInfo().ProductVersion;
-    head.BHOInfo = BHODB.InfoText();
-    head.ActiveXInfo = ActiveXDB.InfoText();
-    head.StartupInfo = StartupDB.InfoText();
-    head.IEInfo = IEButtonDB.InfoText();
-    head.ServiceInfo = ServiceDB.InfoText();
-    head.ItemsScanned = ScanPage->ItemsScannedText;
-    std::vector<TScanLogRow> rows;
-    for (int row = 0; row < ScanPage->lvMalware->Count(); ++row) {
-      const TUnitInfo* item = ScanPage->RowItem(row);
-      if (!item) continue;
-      // The row's texts from the record they were made from: the list control
-      // hands back at most 1023 characters of a text, and descriptions run longer.
-      TScanLogRow line = ScanLogRowOf(*item);
-      line.StatusKind = std::string(UnitStatusNames[item->Status < 4 ? item->Status : 0]) + " " +
-                        TScanPage::RowText(*item, rcType);
-      line.Name = TScanPage::RowText(*item, rcName);
-      line.Comments = TScanPage::RowText(*item, rcComments);
-      rows.push_back(std::move(line));
-    }
-    WriteScanLogFile(AppDir + kLogsFolder + "\\", MakeLogFileName(),
-                     JoinLogLines(ScanLogLines(head, rows, UnreadPlaces())));
+    WriteScanLogFile(AppDir + kLogsFolder + "\\", MakeLogFileName(), ScanLogText(AppTitle(), ScanPage->ShownResult()));
   } catch (const std::exception&) {
   }
   LoadHistory();

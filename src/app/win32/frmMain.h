@@ -121,8 +121,6 @@ public:
   std::string MakeLogFileName() const;
   // The local clock; tests replace it.
   std::function<TLogClock()> Clock;
-  // Registry keys and files the last scan could not read, listed in its log.
-  std::vector<std::string> UnreadPlaces() const;
 
   // The header title and subtitle labels of a page, for inspection.
   TLabel& HeaderTitle(int page) { return *headers_.at(static_cast<size_t>(page)).title; }

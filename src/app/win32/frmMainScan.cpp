@@ -15,6 +15,8 @@
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
 #include "removal/uMalwareCollector.h"
+#include "reports/uItemFields.h"
+#include "reports/uScanLog.h"
 #include "settings/uSettings.h"
 #include "util/uCommandLine.h"
 #include "util/uUtils.h"
@@ -24,15 +26,7 @@
 
 namespace {
 
-constexpr char kItemsScannedPrefix[] = "Items Scanned: ";
-constexpr char kUnknownVendor[] = "(unknown)";
 constexpr char kConfirmRemoval[] = "Do you really want to delete \"%s\" from your system?";
-
-struct TResultColumnDef {
-  const char* caption;
-  int width;
-};
-constexpr TResultColumnDef kResultColumns[] = {{"Name", 159}, {"Type", 50}, {"Vendor", 100}, {"Comments", 300}};
 
 struct TRowColors {
   COLORREF back;
@@ -86,7 +80,10 @@ TScanPage::TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int to
   }
 
   lvMalware = std::make_unique<TListView>(&page);
-  for (const TResultColumnDef& column : kResultColumns) lvMalware->AddColumn(column.caption, column.width);
+  for (int column = 0; column < ListColumnCount(); ++column) {
+    const TItemField* field = ListField(column);
+    lvMalware->AddColumn(field->listCaption, field->listWidth);
+  }
   if (DataModuleMain)
     lvMalware->SetImages([](int dpi) { return DataModuleMain ? DataModuleMain->ilStatus(dpi) : nullptr; });
   lvMalware->OnSelectItem = [this](int row, bool selected) { lvMalwareSelectItem(row, selected); };
@@ -290,7 +287,8 @@ void TScanPage::ThreadSectionProgress(const std::string& text, std::int32_t scal
 
 void TScanPage::ThreadProgress(const std::string& text, std::int32_t, std::int32_t position) {
   ProgressBarScan->SetText(text);
-  ItemsScannedText = kItemsScannedPrefix + std::to_string(static_cast<std::int64_t>(position) + 1);
+  itemsScanned_ = static_cast<std::int64_t>(position) + 1;
+  ItemsScannedText = ItemsScannedLine(itemsScanned_);
   const std::int64_t total = static_cast<std::int64_t>(ServiceCollection().Count()) + BHOCollection().Count() +
                              ActiveXCollector().Count() + StartupCollection().Count();
   ProgressBarScan->SetPosition(Percent(static_cast<std::int64_t>(position) + 1, total));
@@ -303,7 +301,7 @@ void TScanPage::ThreadItemFound(TUnitInfo* item) {
   try {
     if (item->Status == usThreat) ++ThreatCount;
     std::vector<std::string> texts;
-    for (int column = rcName; column <= rcComments; ++column) texts.push_back(RowText(*item, column));
+    for (int column = 0; column < ListColumnCount(); ++column) texts.push_back(RowText(*item, column));
     const int row = lvMalware->AddRow(texts, item->Status, item);
     if (row < 0) return;
     lvMalware->Select(row);
@@ -400,13 +398,17 @@ int TScanPage::OpenDescription(const TUnitInfo& item) {
 }
 
 std::string TScanPage::RowText(const TUnitInfo& item, int column) {
-  switch (column) {
-    case rcName: return item.Name;
-    case rcType: return item.Kind <= ukService ? UnitKindNames[item.Kind] : std::string();
-    case rcVendor: return item.Company.empty() ? std::string(kUnknownVendor) : item.Company;
-    case rcComments: return item.Description.empty() ? item.FileName : item.Description;
-  }
-  return {};
+  const TItemField* field = ListField(column);
+  return field ? ShownText(*field, item) : std::string();
+}
+
+TScanResult TScanPage::ShownResult() const {
+  TScanResult shown;
+  for (int row = 0; row < lvMalware->Count(); ++row)
+    if (const TUnitInfo* item = RowItem(row)) shown.Listed.push_back(*item);
+  shown.Scanned = itemsScanned_;
+  shown.Unread = LastSkipped;
+  return shown;
 }
 
 bool TScanPage::RowColors(int status, COLORREF& back, COLORREF& text) {

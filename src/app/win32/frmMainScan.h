@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "inventory/uCollector.h"
 #include "inventory/uSkippedPlace.h"
+#include "scan/uScanResult.h"
 #include "scan/win32/uScanFactory.h"
 #include "scan/win32/uThreadProcess.h"
 #include "util/win32/uHandles.h"
@@ -52,7 +54,7 @@ inline constexpr WORD kThreatSoundResource = 202;
 // released outside it (the owner's window procedure calls ReleaseFinishedThread).
 inline constexpr UINT kReleaseThreadMessage = WM_APP + 1;
 
-// Results list columns.
+// Results list columns (their fields and order: the item field table, uItemFields).
 enum TResultColumn { rcName = 0, rcType = 1, rcVendor = 2, rcComments = 3 };
 
 class TScanPage {
@@ -125,6 +127,10 @@ public:
   int CompareRows(const TUnitInfo& a, const TUnitInfo& b, int column) const;
   // A row's text in a column, as the list shows it.
   static std::string RowText(const TUnitInfo& item, int column);
+  // What the page shows of the last scan, as a scan result: the items of its
+  // rows in their order now, the last count of items scanned (kept from an
+  // earlier scan until the current one counts), the places not read.
+  TScanResult ShownResult() const;
   // A row's colours by status; false for a status outside the table.
   static bool RowColors(int status, COLORREF& back, COLORREF& text);
   // The item a row refers to; null for no such row.
@@ -159,6 +165,7 @@ public:
   std::function<std::unique_ptr<TThreadProcess>()> NewScanThread;
 
 private:
+  std::optional<std::int64_t> itemsScanned_;  // the count of ItemsScannedText
   void Layout();
   // Places the bar and the strip's buttons by which buttons show: the start
   // button keeps its place, the others line up left of it, and the bar ends

@@ -155,6 +155,8 @@ const std::string& TThreadProcess::StatusText() const noexcept { return shared_-
 
 const TSkippedPlaces& TThreadProcess::Skipped() const noexcept { return shared_->run.Skipped(); }
 
+const TScanResult& TThreadProcess::Result() const noexcept { return shared_->run.Result(); }
+
 bool TThreadProcess::Finished() const {
   return started_ && WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
 }

@@ -77,6 +77,9 @@ public:
   // Every place the run could not read; complete when the finish event is
   // raised (read it there or once Finished).
   const TSkippedPlaces& Skipped() const noexcept;
+  // What the run listed and counted, with the places above; complete, like
+  // them, when the finish event is raised.
+  const TScanResult& Result() const noexcept;
 
   // True once the run routine has returned.
   bool Finished() const;

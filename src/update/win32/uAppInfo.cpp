@@ -12,3 +12,9 @@ const TAppInfo& AppInfo() {
   static const TAppInfo info = ReadAppInfo(ProgramFileName());
   return info;
 }
+
+std::string AppTitle() {
+  std::string version = AppInfo().ProductVersion;
+  if (version.empty()) version = ReadAppInfo(ProgramDir() + "Nettlebane.exe").ProductVersion;
+  return "Nettlebane " + version;
+}

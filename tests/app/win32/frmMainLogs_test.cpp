@@ -14,6 +14,8 @@
 #include "db/uBHODB.h"
 #include "reports/uHistory.h"
 #include "support/uMainWindowTest.h"
+#include "support/uRunProcess.h"
+#include "support/uTestPaths.h"
 #include "support/uUserSandbox.h"
 #include "update/win32/uAppInfo.h"
 #include "util/uUtils.h"
@@ -147,6 +149,31 @@ TEST_F(MainLogsTest, RealScanWritesItsLogAndTheHistoryShowsIt) {
   Settings().AutoLog = true;
   ASSERT_TRUE(RunScan());
   EXPECT_TRUE(FileExists(Logs() + "2008-12-31 [23-59-59].log"));
+}
+
+TEST_F(MainLogsTest, TheWindowAndTheConsoleScannerWriteTheSameLog) {
+  // nbscan runs as the prefix's real user: both scans read that user's keys.
+  // Its entry runs alone, so no other test changes a scanned key in between.
+  user_.Lift();
+  struct TRestore {
+    TUserSandbox& user;
+    ~TRestore() { user.Restore(); }
+  } restore{user_};
+  const TPreparedPrefix prefix;
+  Settings().AutoLog = true;
+  ASSERT_TRUE(RunScan());
+  const TReadFileResult windowLog = ReadFileToString(Logs() + "2008-03-07 [09-05-02].log");
+  ASSERT_TRUE(windowLog.ok());
+  const std::string consoleLogs = appDir_ + "console\\";
+  const TProcessResult run =
+      RunProcess("\"" + BuildPath("src/nbscan.exe") + "\" --no-wait --csv --log \"" + consoleLogs + "\"");
+  ASSERT_NE(run.exitCode, 0xFFFFFFFFu) << run.out;
+  std::vector<std::string> written;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(consoleLogs))
+    written.push_back(entry.path().string());
+  ASSERT_EQ(written.size(), 1u) << run.out;
+  // Only the names differ: each is the time it was written.
+  EXPECT_EQ(ReadFileToString(written[0]).data, windowLog.data);
 }
 
 TEST_F(MainLogsTest, MissingOrUnwritableLogsFolder) {

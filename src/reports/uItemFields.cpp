@@ -1,0 +1,61 @@
+#include "reports/uItemFields.h"
+
+namespace {
+
+constexpr char kUnknownVendor[] = "(unknown)";
+
+std::string NameOf(const TUnitInfo& item) { return item.Name; }
+std::string FileOf(const TUnitInfo& item) { return item.FileName; }
+std::string DescriptionOf(const TUnitInfo& item) { return item.Description; }
+std::string CompanyOf(const TUnitInfo& item) { return item.Company; }
+std::string VersionOf(const TUnitInfo& item) { return item.Version; }
+std::string ClassIdOf(const TUnitInfo& item) { return item.CLSID; }
+// The list and the log show the file when there is no description.
+std::string CommentsShown(const TUnitInfo& item) { return item.Description.empty() ? item.FileName : item.Description; }
+std::string VendorShown(const TUnitInfo& item) { return item.Company.empty() ? kUnknownVendor : item.Company; }
+
+// id, header, JSON key, list column, caption, width, log place, stored, shown
+const TItemField kFields[] = {
+    {TItemFieldId::Status, "Status", "status", -1, nullptr, 0, TLogPlace::Heading, &StatusName, nullptr},
+    {TItemFieldId::Kind, "Type", "kind", 1, "Type", 50, TLogPlace::Heading, &KindName, nullptr},
+    {TItemFieldId::Name, "Name", "name", 0, "Name", 159, TLogPlace::Line, &NameOf, nullptr},
+    {TItemFieldId::File, "File", "file", -1, nullptr, 0, TLogPlace::Line, &FileOf, nullptr},
+    {TItemFieldId::Comments, "Comments", "comments", 3, "Comments", 300, TLogPlace::Line, &DescriptionOf,
+     &CommentsShown},
+    {TItemFieldId::Company, nullptr, "company", 2, "Vendor", 100, TLogPlace::None, &CompanyOf, &VendorShown},
+    {TItemFieldId::Version, nullptr, "version", -1, nullptr, 0, TLogPlace::None, &VersionOf, nullptr},
+    {TItemFieldId::ClassId, nullptr, "classId", -1, nullptr, 0, TLogPlace::None, &ClassIdOf, nullptr},
+};
+
+}  // namespace
+
+std::span<const TItemField> ItemFields() { return kFields; }
+
+const TItemField& ItemField(TItemFieldId id) {
+  for (const TItemField& field : kFields)
+    if (field.id == id) return field;
+  return kFields[0];  // not reached: every id has its row
+}
+
+const TItemField* ListField(int column) {
+  if (column < 0) return nullptr;
+  for (const TItemField& field : kFields)
+    if (field.listColumn == column) return &field;
+  return nullptr;
+}
+
+int ListColumnCount() {
+  int count = 0;
+  for (const TItemField& field : kFields) count += field.listColumn >= 0 ? 1 : 0;
+  return count;
+}
+
+std::string StoredText(const TItemField& field, const TUnitInfo& item) { return field.stored(item); }
+
+std::string ShownText(const TItemField& field, const TUnitInfo& item) {
+  return field.shown ? field.shown(item) : field.stored(item);
+}
+
+std::string StatusName(const TUnitInfo& item) { return UnitStatusNames[item.Status < 4 ? item.Status : 0]; }
+
+std::string KindName(const TUnitInfo& item) { return item.Kind < 4 ? UnitKindNames[item.Kind] : ""; }
