@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "util/uByteScan.h"
+#include "util/uText.h"
 
 // Copies n bytes that do not overlap. Record texts are short (a brace, a field
 // of a line, a record of a few dozen bytes): up to 128 bytes are copied with two
@@ -80,7 +81,7 @@ public:
         out = CopyPiece(out, piece);
         continue;
       }
-      for (const char c : piece) *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      for (const char c : piece) *out++ = LowerAsciiChar(c);
     }
     return out;
   }

@@ -1,5 +1,7 @@
 #include "describe/uCommentsHtml.h"
 
+#include "util/uText.h"
+
 namespace {
 
 constexpr std::string_view kBareScheme = "http://";
@@ -66,7 +68,6 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -77,8 +78,7 @@ std::string PercentEncode(std::string_view text) {
       out += c;
     } else {
       out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
+      AppendHexPair(out, b);
     }
   }
   return out;

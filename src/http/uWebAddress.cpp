@@ -2,25 +2,13 @@
 
 #include <cstddef>
 
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "util/uText.h"
 
 bool IsWebAddress(std::string_view text) {
   std::string_view rest;
-  if (StartsWithNoCase(text, "http://")) {
+  if (StartsWithIgnoringAsciiCase(text, "http://")) {
     rest = text.substr(7);
-  } else if (StartsWithNoCase(text, "https://")) {
+  } else if (StartsWithIgnoringAsciiCase(text, "https://")) {
     rest = text.substr(8);
   } else {
     return false;

@@ -5,7 +5,7 @@
 
 bool ProcessNameMatches(std::string_view processName, std::string_view target) {
   const std::string name = ExtractFileNamePart(processName);
-  return !name.empty() && LowerCaseAscii(name) == LowerCaseAscii(ExtractFileNamePart(target));
+  return !name.empty() && EqualsIgnoringAsciiCase(name, ExtractFileNamePart(target));
 }
 
 std::vector<std::uint32_t> ProcessesNamed(const std::vector<TProcessEntry>& processes, std::string_view fileName,
@@ -22,10 +22,9 @@ std::vector<std::uint32_t> ProcessesNamed(const std::vector<TProcessEntry>& proc
 std::uint32_t ProcessOfFile(const std::vector<TProcessEntry>& processes, std::string_view filePath) {
   // A bare file name gives no folder to compare: the name decides.
   const bool hasFolder = ExtractFileNamePart(filePath).size() != filePath.size();
-  const std::string wanted = LowerCaseAscii(filePath);
   for (const TProcessEntry& process : processes) {
     if (!ProcessNameMatches(process.Name, filePath)) continue;
-    if (hasFolder && !process.ImagePath.empty() && LowerCaseAscii(process.ImagePath) != wanted) continue;
+    if (hasFolder && !process.ImagePath.empty() && !EqualsIgnoringAsciiCase(process.ImagePath, filePath)) continue;
     return process.Id;
   }
   return 0;

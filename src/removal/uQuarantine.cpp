@@ -2,12 +2,12 @@
 
 #include <charconv>
 
+#include "util/uText.h"
 #include "util/uUtils.h"
 
 namespace {
 
 constexpr char kHeader[] = "Nettlebane quarantine 1";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == 0x7F; }
 
@@ -17,20 +17,12 @@ std::string Escape(std::string_view text) {
   for (unsigned char c : text) {
     if (NeedsEscape(c)) {
       out += '%';
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 0xF];
+      AppendHexPair(out, c);
     } else {
       out += static_cast<char>(c);
     }
   }
   return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 std::optional<std::string> Unescape(std::string_view field) {
@@ -42,7 +34,7 @@ std::optional<std::string> Unescape(std::string_view field) {
       continue;
     }
     if (field.size() - i < 3) return std::nullopt;
-    const int high = HexValue(field[i + 1]), low = HexValue(field[i + 2]);
+    const int high = HexDigitValue(field[i + 1]), low = HexDigitValue(field[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;
@@ -54,10 +46,7 @@ std::string Hex(std::string_view bytes) {
   if (bytes.empty()) return "%";
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kHexDigits[c >> 4];
-    out += kHexDigits[c & 0xF];
-  }
+  for (unsigned char c : bytes) AppendHexPair(out, c);
   return out;
 }
 
@@ -67,7 +56,7 @@ std::optional<std::string> Unhex(std::string_view field) {
   std::string out;
   out.reserve(field.size() / 2);
   for (std::size_t i = 0; i < field.size(); i += 2) {
-    const int high = HexValue(field[i]), low = HexValue(field[i + 1]);
+    const int high = HexDigitValue(field[i]), low = HexDigitValue(field[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
   }

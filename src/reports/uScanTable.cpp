@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reports/uItemFields.h"
+#include "util/uText.h"
 
 namespace {
 
@@ -75,7 +76,6 @@ std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
 }
 
 std::string JsonString(const std::string& value) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (std::size_t at = 0; at < value.size();) {
     const unsigned char c = static_cast<unsigned char>(value[at]);
@@ -84,8 +84,7 @@ std::string JsonString(const std::string& value) {
       out += static_cast<char>(c);
     } else if (c < 0x20) {
       out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexPair(out, c, THexCase::Lower);
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (const std::size_t length = Utf8SequenceAt(value, at)) {

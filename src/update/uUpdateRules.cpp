@@ -4,27 +4,19 @@
 
 #include "describe/uCommentsHtml.h"
 #include "http/uWebAddress.h"
+#include "util/uText.h"
 #include "util/uUtils.h"
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsDeviceName(std::string_view stem) {
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const std::string_view device : kPlain) {
-    if (EqualsNoCase(stem, device)) return true;
+    if (EqualsIgnoringAsciiCase(stem, device)) return true;
   }
   // COM1 ... COM9 and LPT1 ... LPT9 (and COM0/LPT0, which some systems reserve too).
-  if (stem.size() == 4 && (EqualsNoCase(stem.substr(0, 3), "COM") || EqualsNoCase(stem.substr(0, 3), "LPT")) &&
+  if (stem.size() == 4 &&
+      (EqualsIgnoringAsciiCase(stem.substr(0, 3), "COM") || EqualsIgnoringAsciiCase(stem.substr(0, 3), "LPT")) &&
       stem[3] >= '0' && stem[3] <= '9') {
     return true;
   }
@@ -43,7 +35,7 @@ bool IsPlainUpdateFileName(std::string_view name) {
   // ".db1" ... ".db5" after at least one character of stem.
   if (name.size() < 5) return false;
   const std::string_view extension = name.substr(name.size() - 4);
-  if (!EqualsNoCase(extension.substr(0, 3), ".DB") || extension[3] < '1' || extension[3] > '5') return false;
+  if (!EqualsIgnoringAsciiCase(extension.substr(0, 3), ".DB") || extension[3] < '1' || extension[3] > '5') return false;
   // Windows takes "NUL.db1" and "nul.x.db1" for the device: the stem ends at the first dot.
   const std::string_view stem = name.substr(0, name.find('.'));
   return !IsDeviceName(stem);

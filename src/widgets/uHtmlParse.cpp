@@ -25,20 +25,6 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (LowerAsciiChar(text[i]) != prefix[i]) return false;
-  return true;
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  c = LowerAsciiChar(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 struct TEntity {
   const char* name;
   char value;
@@ -80,7 +66,7 @@ std::pair<std::string, std::size_t> ReadEntity(std::string_view text) {
     const std::string_view digits = body.substr(hex ? 2 : 1);
     if (digits.empty()) return {{}, 0};
     for (char c : digits) {
-      const int v = hex ? HexValue(c) : (IsDigit(c) ? c - '0' : -1);
+      const int v = hex ? HexDigitValue(c) : (IsDigit(c) ? c - '0' : -1);
       if (v < 0) return {{}, 0};
       value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);  // at most 7 digits: no overflow
     }
@@ -136,7 +122,7 @@ std::int32_t ParseColor(std::string_view value) {
   if (digits.size() != 6 && digits.size() != 3) return kHtmlDefaultColor;
   std::int32_t rgb = 0;
   for (char c : digits) {
-    const int v = HexValue(c);
+    const int v = HexDigitValue(c);
     if (v < 0) return kHtmlDefaultColor;
     rgb = rgb * 16 + v;
     if (digits.size() == 3) rgb = rgb * 16 + v;
@@ -377,7 +363,7 @@ private:
     while (i < in_.size()) {
       const std::size_t lt = in_.find('<', i);
       if (lt == std::string_view::npos) break;
-      if (StartsWithNoCase(in_.substr(lt), closing)) {
+      if (StartsWithIgnoringAsciiCase(in_.substr(lt), closing)) {
         const std::size_t gt = in_.find('>', lt);
         if (name == "style") ReadStyleSheet(in_.substr(pos_, lt - pos_));
         pos_ = gt == std::string_view::npos ? in_.size() : gt + 1;
@@ -566,5 +552,5 @@ std::string PlainText(const THtmlDocument& document) {
 }
 
 bool IsWebLink(std::string_view href) {
-  return StartsWithNoCase(href, "http://") || StartsWithNoCase(href, "https://");
+  return StartsWithIgnoringAsciiCase(href, "http://") || StartsWithIgnoringAsciiCase(href, "https://");
 }
