@@ -62,9 +62,9 @@ TFormMain::TFormMain()
 }
 
 TFormMain::~TFormMain() {
-  // A download still running must not complete into a window that is gone.
-  if (DataModuleMain) DataModuleMain->HttpCli().OnRequestDone = nullptr;
-  tMergeAfterScan.SetEnabled(false);
+  // The update page first: a download still running must not complete into
+  // it while the scan's wait below handles messages.
+  UpdatePage.reset();
   if (ScanPage) ScanPage->StopScanAndWait();
   tStartup.SetEnabled(false);
   if (FormMain == this) FormMain = nullptr;
@@ -117,9 +117,14 @@ void TFormMain::CreateControls() {
     if (OpenUrl) OpenUrl(url);
   };
   ScanPage->Confirm = [this](const std::string& question) { return Confirm ? Confirm(question) : IDNO; };
-  ScanPage->SaveScanLog = [this] { SaveScanLog(); };
+  ScanPage->OnScanLog = [this](const TScanResult& result) { SaveScanLog(result); };
 
-  CreateUpdatePage(bodyTop, bodyHeight);
+  UpdatePage = std::make_unique<TUpdatePage>(*tabUpdate, bodyTop, bodyHeight);
+  UpdatePage->UpdatesFolder = [this] { return AppDir + "updates\\"; };
+  UpdatePage->OpenUrl = [this](const std::string& url) {
+    if (OpenUrl) OpenUrl(url);
+  };
+  UpdatePage->Confirm = [this](const std::string& question) { return Confirm ? Confirm(question) : IDNO; };
 
   HistoryPage = std::make_unique<THistoryPage>(*tabLogs, *this, bodyTop, pagesHeight);
   SettingsPage = std::make_unique<TSettingsPage>(*tabSettings, kPageHeaderHeight);
@@ -135,7 +140,7 @@ void TFormMain::CreateControls() {
 
   tStartup.OnTimer = [this] { tStartupTimer(); };
   actExit.OnExecute = [this](TAction&) { Close(); };
-  for (TAction* action : {&actExit, &actUpdate}) ActionList.Add(*action);
+  ActionList.Add(actExit);
 }
 
 void TFormMain::ApplyTheme() {
@@ -164,18 +169,15 @@ void TFormMain::FormCreate() {
   // The description panes of the scan and history pages start hidden: each page hides its own.
   SelectTheme("Athen");
   ApplyTheme();
-  WB->Navigate(kBlankPage);
   WBInfo->Navigate(kBlankPage);
   AppDir = ProgramDir();
-  UpdateFiles = std::make_unique<TStringList>();
-  UpdateLog = std::make_unique<TStringList>();
   Settings().Load();
   PageControl->SetActivePageIndex(pgScan);
   LoadDatabases();
-  ShowDatabaseInfo();
+  UpdatePage->ShowDatabaseInfo();
   Settings().Load();
   FillSettingsPage();
-  ShowLastCheck();
+  UpdatePage->ShowLastCheck();
   LoadHistory();
 }
 
@@ -189,10 +191,10 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::RunStartupSteps() {
-  if (Closed()) return;
+  if (Closed() || !UpdatePage) return;
   // The update's first steps (the version check, the list) are done before the
   // scan's timer is armed, so the check always comes before the scan.
-  if (Settings().AutoUpdate) actUpdate.Execute();
+  if (Settings().AutoUpdate) UpdatePage->actUpdate.Execute();
   if (Settings().ScanOnStartup && !Closed()) tStartup.SetEnabled(true);
 }
 
@@ -256,14 +258,10 @@ void TFormMain::FormClose() {
   tStartup.SetEnabled(false);
   // Before the scan's wait, which handles messages: a request of the update
   // must not go on, nor hold the close, however long its server stalls.
-  CancelUpdate();
+  UpdatePage->CancelUpdate();
   ScanPage->StopScanAndWait();
 }
 
-void TFormMain::FormDestroy() {
-  UpdateFiles.reset();
-  UpdateLog.reset();
-}
 
 void TFormMain::LoadDatabases() {
   // Bare names: the program's folder is the current directory (see InitializeProgram).
@@ -277,11 +275,11 @@ void TFormMain::LoadHistory() { HistoryPage->LoadHistory(AppDir); }
 
 std::string TFormMain::MakeLogFileName() const { return ::MakeLogFileName(Clock ? Clock() : LocalLogClock()); }
 
-void TFormMain::SaveScanLog() {
+void TFormMain::SaveScanLog(const TScanResult& result) {
   // Swallowed on purpose: a log that cannot be built or written never disturbs
   // the finished scan on screen; the history is reloaded all the same.
   try {
-    WriteScanLogFile(AppDir + kLogsFolder + "\\", MakeLogFileName(), ScanLogText(AppTitle(), ScanPage->ShownResult()));
+    WriteScanLogFile(AppDir + kLogsFolder + "\\", MakeLogFileName(), ScanLogText(AppTitle(), result));
   } catch (const std::exception&) {
   }
   LoadHistory();

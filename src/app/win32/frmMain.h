@@ -1,8 +1,8 @@
 #pragma once
 // The program's one main window: the banner, five pages with hidden tabs, the
-// bottom strip, the start-up timer and the window's life cycle. The scan,
-// history and settings pages are units of their own (frmMainScan,
-// frmMainHistory, frmMainSettings); the update page's part is frmMainUpdate.cpp.
+// bottom strip, the start-up timer and the window's life cycle. Each page with
+// controls of its own is a unit of its own (frmMainScan, frmMainUpdate,
+// frmMainHistory, frmMainSettings).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,19 +12,15 @@
 #include "app/win32/frmMainHistory.h"
 #include "app/win32/frmMainScan.h"
 #include "app/win32/frmMainSettings.h"
+#include "app/win32/frmMainUpdate.h"
 #include "reports/uScanLog.h"
 #include "scan/win32/uScanFactory.h"
-#include "http/win32/uHttpCli.h"
-#include "update/uUpdateRun.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uHtmlView.h"
 #include "widgets/win32/uPageControl.h"
-#include "widgets/win32/uProgressBar.h"
 #include "widgets/win32/uTimer.h"
-
-using TStringList = std::vector<std::string>;
 
 // Client area of the main window.
 inline constexpr int kMainClientWidth = 650;
@@ -36,8 +32,6 @@ inline constexpr UINT kStartupTimerIntervalMs = 500;
 // Posted by the show handler: the start-up steps run once the window is on
 // screen, so a question the update asks appears over it, not before it.
 inline constexpr UINT kStartupStepsMessage = WM_APP + 2;
-// How often a merge put off by a running scan looks again whether the scan has ended.
-inline constexpr UINT kMergeAfterScanPollMs = 500;
 
 // Page indexes, in the order of the banner's icons.
 enum TMainPage { pgScan = 0, pgUpdate = 1, pgLogs = 2, pgSettings = 3, pgAbout = 4 };
@@ -49,8 +43,6 @@ public:
 
   // --- fields ---
   std::string AppDir;  // folder of the program file, with a trailing separator
-  std::unique_ptr<TStringList> UpdateFiles;
-  std::unique_ptr<TStringList> UpdateLog;
 
   // --- controls ---
   std::unique_ptr<TPaintBox> imgTopMenu;
@@ -63,16 +55,15 @@ public:
   std::unique_ptr<TPanel> pnlBottom;
   std::unique_ptr<TLabel> labBottom;
   std::unique_ptr<TScanPage> ScanPage;          // the Computer Scan page's controls, handlers and scan
+  std::unique_ptr<TUpdatePage> UpdatePage;      // the update page's controls, log and update run
   std::unique_ptr<THistoryPage> HistoryPage;    // the History Files page's controls and handlers
   std::unique_ptr<TSettingsPage> SettingsPage;  // the Settings page's controls and handlers
-  std::unique_ptr<THtmlView> WB;      // update page log
   std::unique_ptr<THtmlView> WBInfo;  // help page
   TTimer tStartup{kStartupTimerIntervalMs};
 
   // --- actions ---
   TActionList ActionList;
   TAction actExit{"E&xit"};
-  TAction actUpdate{"Check Updates Now!"};
 
   // --- operations ---
   void UpdateCaption();
@@ -80,30 +71,6 @@ public:
   void tStartupTimer();
   // Update on start-up, then the start-up scan's timer: after the window is shown.
   void RunStartupSteps();
-
-  // --- update page (frmMainUpdate.cpp) ---
-  std::unique_ptr<TLabel> labUpdateNote;
-  std::unique_ptr<TProgressBar> pbUpdates;
-  std::unique_ptr<TButton> btnUpdate;
-  std::unique_ptr<TLabel> labLastCheckCaption;
-  std::unique_ptr<TLabel> labLastCheck;
-  std::unique_ptr<TLabel> labDatabaseHeading;
-  std::unique_ptr<TLabel> labStartupInfo, labBHOInfo, labActiveXInfo, labIEInfo, labServiceInfo;
-  std::vector<std::unique_ptr<TLabel>> databaseCaptions_;
-  int UpdateIndex = 0;
-  TTimer tMergeAfterScan{kMergeAfterScanPollMs};
-  void actUpdateExecute();
-  void DownloadUpdateFile(const std::string& url);
-  void HttpCliRequestDone(THttpCli& sender, THttpRequestKind kind, std::uint32_t errorCode);
-  // Merges the downloaded files, reloads the databases and shows their lines.
-  TMergeOutcome MergeUpdates();
-  // Ends the update's request in progress at once (the window is closing):
-  // nobody waits for a server that does not answer.
-  void CancelUpdate();
-  void AddUpdateLog(const std::string& html);
-  // The update server's base address; tests set it, else the registry or the default.
-  std::string UpdateServer;
-  bool UpdateRunning() const;
 
   // Opens an address in the user's default browser; tests replace it (the scan
   // page's links go here too).
@@ -114,9 +81,9 @@ public:
   // --- scan logs and history ---
   // Rebuilds the history list from the logs folder of AppDir.
   void LoadHistory();
-  // Writes the log of the scan the page shows into the logs folder of AppDir,
-  // then reloads the history; never reports a failure.
-  void SaveScanLog();
+  // Writes the log of a scan into the logs folder of AppDir, then reloads the
+  // history; never reports a failure.
+  void SaveScanLog(const TScanResult& result);
   // "YYYY-MM-DD [hh-mm-ss]" from one reading of Clock.
   std::string MakeLogFileName() const;
   // The local clock; tests replace it.
@@ -131,7 +98,6 @@ protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void FormShow() override;
   void FormClose() override;
-  void FormDestroy() override;
   bool FormKeyDown(WORD key) override;
 
 private:
@@ -146,11 +112,7 @@ private:
   void FormCreate();
   // Steps of start-up whose subsystems plug in here as they arrive.
   void LoadDatabases();
-  void ShowDatabaseInfo();
-  void CreateUpdatePage(int bodyTop, int bodyHeight);
-  void tMergeAfterScanTimer();
   void FillSettingsPage();
-  void ShowLastCheck();
 
   std::vector<THeader> headers_;
   // Builds every scan of this window: its databases, collectors and rules.
@@ -158,9 +120,6 @@ private:
   // when the window closed (held in a system call) may still classify with its
   // rules after the window has gone.
   TScanFactory& scanFactory_;
-  class TWindowUpdateHost;
-  std::shared_ptr<TWindowUpdateHost> updateHost_;  // shared: its type is complete only in frmMainUpdate.cpp
-  std::unique_ptr<TUpdateRun> updateRun_;
 };
 
 // The program's main window, set while it exists.

@@ -342,7 +342,7 @@ void TScanPage::ThreadFinished(const TSkippedPlaces& skipped) {
   Scanning = false;
   finishedThread_ = std::move(ScanThread);
   UpdateScanActions();
-  if (Settings().AutoLog && SaveScanLog) SaveScanLog();
+  if (Settings().AutoLog && OnScanLog) OnScanLog(ShownResult());
   if (MalwareCollector().Count() > 0 && ThreatCount > 0) {
     for (int row = 0; row < lvMalware->Count(); ++row) {
       TUnitInfo* item = RowItem(row);

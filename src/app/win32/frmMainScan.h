@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/win32/uPageLayout.h"
 #include "inventory/uCollector.h"
 #include "inventory/uSkippedPlace.h"
 #include "scan/uScanResult.h"
@@ -31,9 +32,7 @@
 struct TTheme;
 
 inline constexpr int kProgressStripHeight = 40;
-inline constexpr int kPageBorder = 8;
 inline constexpr int kProgressBarWidth = 495;
-inline constexpr int kProgressBarHeight = 27;
 inline constexpr int kStartButtonWidth = 122;
 // Pause/Resume and Remove All Threats stand left of the start button, as wide
 // as it; the bar gives up room to whichever of them shows.
@@ -157,8 +156,9 @@ public:
   std::function<void()> OnThreatSound;
   std::function<int(const std::string&)> Confirm;
   std::function<void(const std::string&)> OpenUrl;
-  // Writes the finished scan's log; called at the end of a scan while AutoLog is on.
-  std::function<void()> SaveScanLog;
+  // Raised at the end of a scan while AutoLog is on, with what the page shows
+  // of it (ShownResult): the owner writes the log.
+  std::function<void(const TScanResult&)> OnScanLog;
   // Makes each scan's thread, created suspended; unset: the factory's. Tests
   // hand in one over stand-in collectors (one held in its collection, say); the
   // page still sets its own handlers on it.

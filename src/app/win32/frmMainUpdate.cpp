@@ -1,18 +1,12 @@
-// The main window's update page: its controls, the log, the database lines and
-// the host through which the update run (update/uUpdateRun) talks to the
-// network, the disk and the user from this window.
+#include "app/win32/frmMainUpdate.h"
+
 #include <windows.h>
 #include <oleauto.h>
 
 #include <algorithm>
 
 #include "app/win32/dmMain.h"
-#include "app/win32/frmMain.h"
-#include "db/uActiveXDB.h"
-#include "db/uBHODB.h"
-#include "db/uIEButtonDB.h"
-#include "db/uServiceDB.h"
-#include "db/uStartupDB.h"
+#include "app/win32/uPageLayout.h"
 #include "http/win32/uDownloadToStrings.h"
 #include "scan/uScanState.h"
 #include "settings/uSettings.h"
@@ -65,12 +59,12 @@ private:
 
 }  // namespace
 
-class TFormMain::TWindowUpdateHost final : public IUpdateHost {
+class TUpdatePage::THost final : public IUpdateHost {
 public:
-  explicit TWindowUpdateHost(TFormMain& form) : form_(form) {}
+  explicit THost(TUpdatePage& page) : page_(page) {}
 
-  void ClearLog() override { form_.UpdateLog->clear(); }
-  void Log(const std::string& fragment) override { form_.AddUpdateLog(fragment); }
+  void ClearLog() override { page_.UpdateLog.clear(); }
+  void Log(const std::string& fragment) override { page_.AddUpdateLog(fragment); }
   THttpResult CheckVersion(const std::string& url) override {
     THttpCli& client = DataModuleMain->HttpCli();
     client.OnRequestDone = nullptr;
@@ -97,98 +91,94 @@ public:
     client.Limits = fileLimits;
     THttpResult result = ResultOf(client);
     client.ClearRcvdData();
-    if (result.ok()) *form_.UpdateFiles = ParseUpdateList(result.body).files;
     return result;
   }
-  void StartDownload(const std::string& url) override { form_.DownloadUpdateFile(url); }
+  void StartDownload(const std::string& url) override { page_.DownloadUpdateFile(url); }
   bool SaveUpdateFile(const std::string& name, const std::string& bytes) override {
-    return SaveUpdateFileIn(form_.AppDir + "updates\\", name, bytes);
+    return page_.UpdatesFolder && SaveUpdateFileIn(page_.UpdatesFolder(), name, bytes);
   }
   bool ConfirmDownload(const std::string& question) override {
-    return form_.Confirm && form_.Confirm(question) == IDYES;
+    return page_.Confirm && page_.Confirm(question) == IDYES;
   }
   void OpenAddress(const std::string& url) override {
-    if (form_.OpenUrl) form_.OpenUrl(url);
+    if (page_.OpenUrl) page_.OpenUrl(url);
   }
   void CheckSucceeded() override {
-    form_.labLastCheck->SetText(ShortDateOf(NowDateTime()));
+    page_.labLastCheck->SetText(ShortDateOf(NowDateTime()));
     StoreLastCheckNow();
   }
   void SetProgress(int maximum, int position) override {
-    form_.pbUpdates->SetRange(0, maximum);
-    form_.pbUpdates->SetPosition(position);
-    form_.UpdateIndex = position;
+    page_.pbUpdates->SetRange(0, maximum);
+    page_.pbUpdates->SetPosition(position);
   }
   bool ScanInProgress() override { return ::ScanInProgress(); }
-  TMergeOutcome MergeUpdates() override { return form_.MergeUpdates(); }
-  void MergeAfterScan() override { form_.tMergeAfterScan.SetEnabled(true); }
+  TMergeOutcome MergeUpdates() override { return page_.MergeUpdates(); }
+  void MergeAfterScan() override { page_.tMergeAfterScan.SetEnabled(true); }
   std::string NowText() override { return NowDateTimeText(); }
-  void Finished(bool) override {
-    form_.UpdateFiles->clear();
-    form_.actUpdate.SetEnabled(true);
-  }
+  void Finished(bool) override { page_.actUpdate.SetEnabled(true); }
 
 private:
-  TFormMain& form_;
+  TUpdatePage& page_;
 };
 
-void TFormMain::CreateUpdatePage(int bodyTop, int bodyHeight) {
+TUpdatePage::TUpdatePage(TControl& page, int top, int height) {
   const int left = kPageBorder;
-  const int width = kMainClientWidth - 2 * kPageBorder;
-  labUpdateNote = std::make_unique<TLabel>(tabUpdate, kInternetNote);
+  const int width = page.Width() - 2 * kPageBorder;
+  labUpdateNote = std::make_unique<TLabel>(&page, kInternetNote);
   labUpdateNote->SetAlignment(DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  labUpdateNote->SetBounds(left, bodyTop + 6, width, 28);
+  labUpdateNote->SetBounds(left, top + 6, width, 28);
 
-  const int databaseRows = 6;  // the heading and five lines
-  const int infoTop = bodyTop + bodyHeight - kPageBorder - databaseRows * kRowHeight;
+  const std::vector<const TDatabaseRow*> databases = DatabasesInUpdateOrder();
+  const int databaseRows = static_cast<int>(databases.size()) + 1;  // the heading and a line each
+  const int infoTop = top + height - kPageBorder - databaseRows * kRowHeight;
   const int progressTop = infoTop - kPageBorder - kRowHeight - kProgressBarHeight - kPageBorder;
-  WB = std::make_unique<THtmlView>(tabUpdate);
-  WB->SetBounds(left, bodyTop + 40, width, progressTop - kPageBorder - (bodyTop + 40));
+  WB = std::make_unique<THtmlView>(&page);
+  WB->SetBounds(left, top + 40, width, progressTop - kPageBorder - (top + 40));
 
-  pbUpdates = std::make_unique<TProgressBar>(tabUpdate);
+  pbUpdates = std::make_unique<TProgressBar>(&page);
   const int barWidth = width - kUpdateButtonWidth - kPageBorder;
   pbUpdates->SetBounds(left, progressTop, barWidth, kProgressBarHeight);
   pbUpdates->SetRange(0, 0);
-  btnUpdate = std::make_unique<TButton>(tabUpdate, actUpdate.Caption());
+  btnUpdate = std::make_unique<TButton>(&page, actUpdate.Caption());
   btnUpdate->SetBounds(left + barWidth + kPageBorder, progressTop, kUpdateButtonWidth, kProgressBarHeight);
   btnUpdate->SetAction(actUpdate);
 
   const int lastCheckTop = progressTop + kProgressBarHeight + kPageBorder;
-  labLastCheckCaption = std::make_unique<TLabel>(tabUpdate, "Last checking:");
+  labLastCheckCaption = std::make_unique<TLabel>(&page, "Last checking:");
   labLastCheckCaption->SetBounds(left, lastCheckTop, kCaptionWidth, kRowHeight);
-  labLastCheck = std::make_unique<TLabel>(tabUpdate, kNotUpdatedYet);
+  labLastCheck = std::make_unique<TLabel>(&page, kNotUpdatedYet);
   labLastCheck->SetBounds(left + kCaptionWidth, lastCheckTop, width - kCaptionWidth, kRowHeight);
 
-  labDatabaseHeading = std::make_unique<TLabel>(tabUpdate, "Current database information");
+  labDatabaseHeading = std::make_unique<TLabel>(&page, "Current database information");
   labDatabaseHeading->SetBounds(left, infoTop, width, kRowHeight);
-  struct TLine {
-    const char* caption;
-    std::unique_ptr<TLabel>* label;
-  };
-  const TLine lines[] = {{"Startup module:", &labStartupInfo},
-                         {"BHO module:", &labBHOInfo},
-                         {"ActiveX module:", &labActiveXInfo},
-                         {"IE plugin module:", &labIEInfo},
-                         {"Service module:", &labServiceInfo}};
-  int top = infoTop + kRowHeight;
-  for (const TLine& line : lines) {
-    databaseCaptions_.push_back(std::make_unique<TLabel>(tabUpdate, line.caption));
-    databaseCaptions_.back()->SetBounds(left + kPageBorder, top, kCaptionWidth, kRowHeight);
-    *line.label = std::make_unique<TLabel>(tabUpdate);
-    (*line.label)->SetBounds(left + kPageBorder + kCaptionWidth, top, width - kCaptionWidth - kPageBorder,
-                             kRowHeight);
-    top += kRowHeight;
+  int lineTop = infoTop + kRowHeight;
+  for (const TDatabaseRow* database : databases) {
+    TDatabaseLine line{database->kind, std::make_unique<TLabel>(&page, std::string(database->caption) + ":"),
+                       std::make_unique<TLabel>(&page)};
+    line.caption->SetBounds(left + kPageBorder, lineTop, kCaptionWidth, kRowHeight);
+    line.info->SetBounds(left + kPageBorder + kCaptionWidth, lineTop, width - kCaptionWidth - kPageBorder,
+                         kRowHeight);
+    databaseLines_.push_back(std::move(line));
+    lineTop += kRowHeight;
   }
 
-  updateHost_ = std::make_shared<TWindowUpdateHost>(*this);
-  updateRun_ = std::make_unique<TUpdateRun>(*updateHost_);
+  WB->Navigate("about:blank");
+  host_ = std::make_unique<THost>(*this);
+  updateRun_ = std::make_unique<TUpdateRun>(*host_);
   actUpdate.OnExecute = [this](TAction&) { actUpdateExecute(); };
+  ActionList.Add(actUpdate);
   tMergeAfterScan.OnTimer = [this] { tMergeAfterScanTimer(); };
 }
 
-bool TFormMain::UpdateRunning() const { return updateRun_ && updateRun_->Running(); }
+TUpdatePage::~TUpdatePage() {
+  // A download still running must not complete into a page that is gone.
+  if (DataModuleMain) DataModuleMain->HttpCli().OnRequestDone = nullptr;
+  tMergeAfterScan.SetEnabled(false);
+}
 
-void TFormMain::actUpdateExecute() {
+bool TUpdatePage::UpdateRunning() const { return updateRun_ && updateRun_->Running(); }
+
+void TUpdatePage::actUpdateExecute() {
   if (UpdateRunning()) return;
   // Disabled before the version check: its request keeps the window's messages
   // flowing, and a second press must not start a second run meanwhile.
@@ -197,13 +187,11 @@ void TFormMain::actUpdateExecute() {
   updateRun_->Start(NormalizeServerAddress(server), AppInfo().VersionNumber, CurrentDatabaseDates());
 }
 
-void TFormMain::DownloadUpdateFile(const std::string& url) {
+void TUpdatePage::DownloadUpdateFile(const std::string& url) {
   THttpCli& client = DataModuleMain->HttpCli();
   client.ClearRcvdData();
   client.URL = url;
-  client.OnRequestDone = [this](THttpCli& sender, THttpRequestKind kind, std::uint32_t errorCode) {
-    HttpCliRequestDone(sender, kind, errorCode);
-  };
+  client.OnRequestDone = [this](THttpCli& sender, THttpRequestKind, std::uint32_t) { HttpCliRequestDone(sender); };
   if (!client.GetASync()) {
     THttpResult busy;
     busy.errorCode = kHttpErrorBusy;
@@ -212,26 +200,26 @@ void TFormMain::DownloadUpdateFile(const std::string& url) {
   }
 }
 
-void TFormMain::HttpCliRequestDone(THttpCli& sender, THttpRequestKind, std::uint32_t) {
+void TUpdatePage::HttpCliRequestDone(THttpCli& sender) {
   const THttpResult result = ResultOf(sender);
   sender.ClearRcvdData();
   updateRun_->FileDone(result);
 }
 
-TMergeOutcome TFormMain::MergeUpdates() {
+TMergeOutcome TUpdatePage::MergeUpdates() {
   const TWaitCursor wait;
-  TMergeOutcome merged = MergeUpdateFiles(AppDir + "updates\\");
+  TMergeOutcome merged = MergeUpdateFiles(UpdatesFolder ? UpdatesFolder() : std::string());
   ShowDatabaseInfo();
   return merged;
 }
 
-void TFormMain::tMergeAfterScanTimer() {
+void TUpdatePage::tMergeAfterScanTimer() {
   if (ScanInProgress()) return;
   tMergeAfterScan.SetEnabled(false);
   for (const std::string& line : LogMergeOutcome(MergeUpdates())) AddUpdateLog(line);
 }
 
-void TFormMain::CancelUpdate() {
+void TUpdatePage::CancelUpdate() {
   if (!DataModuleMain) return;
   THttpCli& client = DataModuleMain->HttpCli();
   // A download's end would have come as an event, which a cancelled request
@@ -243,23 +231,25 @@ void TFormMain::CancelUpdate() {
   THttpResult cancelled;
   cancelled.errorCode = kHttpErrorCancelled;
   cancelled.reasonPhrase = "The request was cancelled";
-  if (updateRun_) updateRun_->FileDone(cancelled);
+  updateRun_->FileDone(cancelled);
 }
 
-void TFormMain::AddUpdateLog(const std::string& html) {
-  UpdateLog->push_back(html);
-  LoadHtmlIntoBrowser(*WB, UpdateLogPage(*UpdateLog));
+void TUpdatePage::AddUpdateLog(const std::string& html) {
+  UpdateLog.push_back(html);
+  LoadHtmlIntoBrowser(*WB, UpdateLogPage(UpdateLog));
 }
 
-void TFormMain::ShowDatabaseInfo() {
-  labBHOInfo->SetText(BHODB.InfoText());
-  labActiveXInfo->SetText(ActiveXDB.InfoText());
-  labIEInfo->SetText(IEButtonDB.InfoText());
-  labServiceInfo->SetText(ServiceDB.InfoText());
-  labStartupInfo->SetText(StartupDB.InfoText());
+void TUpdatePage::ShowDatabaseInfo() {
+  for (const TDatabaseLine& line : databaseLines_) line.info->SetText(DatabaseOf(line.kind).instance().InfoText());
 }
 
-void TFormMain::ShowLastCheck() {
+TLabel& TUpdatePage::DatabaseInfo(TDatabaseKind kind) const {
+  for (const TDatabaseLine& line : databaseLines_)
+    if (line.kind == kind) return *line.info;
+  return *databaseLines_.front().info;  // not reached: every database has its line
+}
+
+void TUpdatePage::ShowLastCheck() {
   const double last = Settings().LastCheck;
   labLastCheck->SetText(last != 0 ? ShortDateOf(last) : kNotUpdatedYet);
 }

@@ -83,13 +83,12 @@ TEST_F(FormMainTest, StartsOnTheScanPageWithItsFrame) {
                            static_cast<TControl*>(form_->ScanPage->Splitter1.get()), static_cast<TControl*>(form_->HistoryPage->Splitter2.get())}) {
     EXPECT_FALSE(hidden->Visible());
   }
-  EXPECT_EQ(form_->WB->Url(), "about:blank");
+  EXPECT_EQ(form_->UpdatePage->WB->Url(), "about:blank");
   EXPECT_EQ(form_->WBInfo->Url(), "about:blank");
   EXPECT_TRUE(form_->ScanPage->ScanDone);
   EXPECT_EQ(form_->ScanPage->SortColumn, -1);
   EXPECT_TRUE(form_->ScanPage->SortAscending);
-  ASSERT_TRUE(form_->UpdateFiles);
-  ASSERT_TRUE(form_->UpdateLog);
+  EXPECT_TRUE(form_->UpdatePage->UpdateLog.empty());
   EXPECT_FALSE(form_->AppDir.empty());
   EXPECT_EQ(form_->AppDir.back(), '\\');
 }
@@ -159,12 +158,12 @@ TEST_F(FormMainTest, F1ShowsHelpButLeavesTheCaption) {
   ASSERT_EQ(Caption(), kCaptionPrefix + "Trojan Signature Update");
 
   // Sent to a control on the window: the window sees it first.
-  PostMessageA(form_->WB->Handle(), WM_KEYDOWN, VK_F1, 0);
+  PostMessageA(form_->UpdatePage->WB->Handle(), WM_KEYDOWN, VK_F1, 0);
   Application().ProcessMessages();
   EXPECT_EQ(form_->PageControl->ActivePageIndex(), pgAbout);
   EXPECT_EQ(Caption(), kCaptionPrefix + "Trojan Signature Update");
 
-  PostMessageA(form_->WB->Handle(), WM_KEYDOWN, 'A', 0);  // other keys change nothing
+  PostMessageA(form_->UpdatePage->WB->Handle(), WM_KEYDOWN, 'A', 0);  // other keys change nothing
   Application().ProcessMessages();
   EXPECT_EQ(form_->PageControl->ActivePageIndex(), pgAbout);
 

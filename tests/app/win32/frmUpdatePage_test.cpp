@@ -68,13 +68,13 @@ protected:
     RemoveDirectoryA(dir_.c_str());
   }
   bool RunUpdate(const TUpdateServer& server) {
-    form_->UpdateServer = server.Url();
-    form_->actUpdate.Execute();
-    return Application().ProcessMessagesUntil([this] { return !form_->UpdateRunning(); }, 30000);
+    form_->UpdatePage->UpdateServer = server.Url();
+    form_->UpdatePage->actUpdate.Execute();
+    return Application().ProcessMessagesUntil([this] { return !form_->UpdatePage->UpdateRunning(); }, 30000);
   }
   std::string Log() const {
     std::string text;
-    for (const std::string& entry : *form_->UpdateLog) text += UpdateLogPlainText(entry) + "|";
+    for (const std::string& entry : form_->UpdatePage->UpdateLog) text += UpdateLogPlainText(entry) + "|";
     return text;
   }
 
@@ -88,9 +88,9 @@ protected:
 };
 
 TEST_F(UpdatePageTest, StartsWithTheDatabaseLinesAndNoCheck) {
-  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46000 (2025-12-09) 2 records.");
-  EXPECT_EQ(form_->labBHOInfo->Text(), "v.0 (1899-12-30) 0 records.");
-  EXPECT_EQ(form_->labLastCheck->Text(), "You have not updated yet.");
+  EXPECT_EQ(form_->UpdatePage->DatabaseInfo(TDatabaseKind::Startup).Text(), "v.46000 (2025-12-09) 2 records.");
+  EXPECT_EQ(form_->UpdatePage->DatabaseInfo(TDatabaseKind::BHO).Text(), "v.0 (1899-12-30) 0 records.");
+  EXPECT_EQ(form_->UpdatePage->labLastCheck->Text(), "You have not updated yet.");
 }
 
 TEST_F(UpdatePageTest, OneFileIsDownloadedMergedAndShown) {
@@ -103,11 +103,11 @@ TEST_F(UpdatePageTest, OneFileIsDownloadedMergedAndShown) {
                      "\nUpdating completed : "),
             std::string::npos)
       << log;
-  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46100 (2026-03-19) 5 records.");
+  EXPECT_EQ(form_->UpdatePage->DatabaseInfo(TDatabaseKind::Startup).Text(), "v.46100 (2026-03-19) 5 records.");
   EXPECT_EQ(StartupDB.Count(), 5);
-  EXPECT_NE(form_->labLastCheck->Text(), "You have not updated yet.");
-  EXPECT_TRUE(form_->actUpdate.Enabled());
-  EXPECT_EQ(form_->pbUpdates->Max(), 0);
+  EXPECT_NE(form_->UpdatePage->labLastCheck->Text(), "You have not updated yet.");
+  EXPECT_TRUE(form_->UpdatePage->actUpdate.Enabled());
+  EXPECT_EQ(form_->UpdatePage->pbUpdates->Max(), 0);
   // The file downloads go through the shared client, after the version check.
   const std::string requests = server.Requests();
   const std::size_t download = requests.find("GET /updates/a.db1 HTTP/1.0\r\n");
@@ -128,7 +128,7 @@ TEST_F(UpdatePageTest, AMergeWaitsForTheRunningScan) {
     EXPECT_TRUE(FileExists(dir_ + "updates\\a.db1"));
   }
   EXPECT_TRUE(Application().ProcessMessagesUntil([] { return StartupDB.Count() == 5; }, 5000));
-  EXPECT_EQ(form_->labStartupInfo->Text(), "v.46100 (2026-03-19) 5 records.");
+  EXPECT_EQ(form_->UpdatePage->DatabaseInfo(TDatabaseKind::Startup).Text(), "v.46100 (2026-03-19) 5 records.");
 }
 
 TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOpenedOnlyForAWebAddress) {
@@ -162,7 +162,7 @@ TEST_F(UpdatePageTest, AnAnnouncementIsOfferedAndOpenedOnlyForAWebAddress) {
     }
     // The release date shows as text; the run ended without asking for the list.
     std::string page;
-    for (const std::string& entry : *form_->UpdateLog) page += entry;
+    for (const std::string& entry : form_->UpdatePage->UpdateLog) page += entry;
     EXPECT_NE(page.find("Released: &lt;b&gt;2026&lt;/b&gt;"), std::string::npos) << page;
     EXPECT_EQ(server.Requests().find("updates.php"), std::string::npos);
   }
@@ -180,7 +180,7 @@ TEST_F(UpdatePageTest, StartupUpdateAsksOnlyOnceTheWindowIsOnScreen) {
   DestroyMainWindow();
   CreateMainWindow();  // not shown yet (options_.show is off here)
   form_->AppDir = dir_;
-  form_->UpdateServer = server.Url();
+  form_->UpdatePage->UpdateServer = server.Url();
   form_->ScanPage->actStartScan.OnExecute = [](TAction&) {};
   Settings().AutoUpdate = true;
   Settings().ScanOnStartup = true;
@@ -194,7 +194,7 @@ TEST_F(UpdatePageTest, StartupUpdateAsksOnlyOnceTheWindowIsOnScreen) {
   };
   form_->Show();
   EXPECT_TRUE(questions_.empty()) << "asked while the window was being shown";
-  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return !questions_.empty() && !form_->UpdateRunning(); },
+  ASSERT_TRUE(Application().ProcessMessagesUntil([this] { return !questions_.empty() && !form_->UpdatePage->UpdateRunning(); },
                                                  30000));
   EXPECT_EQ(questions_.size(), 1u);
   EXPECT_TRUE(visible);
@@ -208,9 +208,9 @@ TEST_F(UpdatePageTest, AFailedListIsOneRedLineAndTheActionComesBack) {
   TUpdateServer server("--fault updates.php=500");
   ASSERT_TRUE(server.ok());
   ASSERT_TRUE(RunUpdate(server));
-  ASSERT_FALSE(form_->UpdateLog->empty());
-  EXPECT_EQ(form_->UpdateLog->back(), "<br><b><font color=red>Error 500 : Internal Server Error</font></b>");
-  EXPECT_TRUE(form_->actUpdate.Enabled());
+  ASSERT_FALSE(form_->UpdatePage->UpdateLog.empty());
+  EXPECT_EQ(form_->UpdatePage->UpdateLog.back(), "<br><b><font color=red>Error 500 : Internal Server Error</font></b>");
+  EXPECT_TRUE(form_->UpdatePage->actUpdate.Enabled());
 }
 
 // The list request goes through the client the downloads use: the server's own
@@ -238,8 +238,8 @@ TEST_F(UpdatePageTest, TheListRequestKeepsTheBoundsOfTheDownloads) {
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(RunUpdate(server));
     EXPECT_LT(GetTickCount64() - start, 15000u);
-    ASSERT_FALSE(form_->UpdateLog->empty());
-    EXPECT_EQ(UpdateLogPlainText(form_->UpdateLog->back()).rfind("\n" + c.line, 0), 0u) << Log();
+    ASSERT_FALSE(form_->UpdatePage->UpdateLog.empty());
+    EXPECT_EQ(UpdateLogPlainText(form_->UpdatePage->UpdateLog.back()).rfind("\n" + c.line, 0), 0u) << Log();
     EXPECT_EQ(server.Requests().find("GET /updates/"), std::string::npos);
     EXPECT_EQ(StartupDB.Count(), 2);
   }
