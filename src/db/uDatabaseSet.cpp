@@ -67,6 +67,12 @@ const TDatabaseRow* DatabaseOfExtension(std::string_view extension) {
   return nullptr;
 }
 
+const TDatabaseRow* DatabaseOfUpdateExtension(std::string_view extension) {
+  for (const TDatabaseRow& row : kDatabases)
+    if (EqualsIgnoringAsciiCase(extension, ExtensionOf(row.updateMask))) return &row;
+  return nullptr;
+}
+
 std::vector<TDatabaseDate> CurrentDatabaseDates() {
   std::vector<TDatabaseDate> dates;
   for (const TDatabaseRow* row : DatabasesInUpdateOrder()) dates.push_back({row->updateKey, row->instance().DateText()});

@@ -43,6 +43,8 @@ const TDatabaseRow& DatabaseOf(TDatabaseKind kind);
 // The row whose file or update files have this extension ("nb1" or "db1", any
 // case, without the dot); null for any other.
 const TDatabaseRow* DatabaseOfExtension(std::string_view extension);
+// The same for the update files' extension alone ("db1").
+const TDatabaseRow* DatabaseOfUpdateExtension(std::string_view extension);
 
 // Each database's date (YYYY-MM-DD) under its query key, in update order.
 struct TDatabaseDate {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "db/uDatabaseSet.h"
 #include "describe/uCommentsHtml.h"
 #include "http/uWebAddress.h"
 #include "util/uText.h"
@@ -32,10 +33,10 @@ bool IsPlainUpdateFileName(std::string_view name) {
                          c == '_' || c == '.';
     if (!allowed) return false;
   }
-  // ".db1" ... ".db5" after at least one character of stem.
-  if (name.size() < 5) return false;
-  const std::string_view extension = name.substr(name.size() - 4);
-  if (!EqualsIgnoringAsciiCase(extension.substr(0, 3), ".DB") || extension[3] < '1' || extension[3] > '5') return false;
+  // The extension of a database's update files (".db1"), after at least one character of stem.
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  if (!DatabaseOfUpdateExtension(name.substr(dot + 1))) return false;
   // Windows takes "NUL.db1" and "nul.x.db1" for the device: the stem ends at the first dot.
   const std::string_view stem = name.substr(0, name.find('.'));
   return !IsDeviceName(stem);

@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxUpdateListBytes = 64 * 1024;
 
 // True only for a plain file name that stays inside the updates folder: letters,
 // digits, "-", "_", "." and no leading dot, at most kMaxUpdateFileName characters,
-// an extension .db1 to .db5 (any case), and a stem that is no device name (CON,
+// the extension of a database's update files (.db1 to .db5, any case), and a stem that is no device name (CON,
 // PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$).
 bool IsPlainUpdateFileName(std::string_view name);
 

@@ -53,7 +53,12 @@ TEST(DatabaseSet, ExtensionsChooseTheirDatabase) {
       {"Nb3", &DatabaseOf(TDatabaseKind::ActiveX)}, {"db4", &DatabaseOf(TDatabaseKind::Service)},
       {"db5", &DatabaseOf(TDatabaseKind::IEButton)}, {"nb6", nullptr}, {"db", nullptr}, {"", nullptr},
       {"nb1 ", nullptr}, {"xnb1", nullptr}};
-  for (const Case& c : cases) EXPECT_EQ(DatabaseOfExtension(c.extension), c.expected) << c.extension;
+  for (const Case& c : cases) {
+    EXPECT_EQ(DatabaseOfExtension(c.extension), c.expected) << c.extension;
+    // The update files' extension alone: a database file's own names no update.
+    const bool update = c.extension[0] == 'd' || c.extension[0] == 'D';
+    EXPECT_EQ(DatabaseOfUpdateExtension(c.extension), update ? c.expected : nullptr) << c.extension;
+  }
   // A new object is of the row's class, not the program's object.
   std::unique_ptr<TBaseDB> made = DatabaseOf(TDatabaseKind::ActiveX).make();
   EXPECT_NE(dynamic_cast<TActiveXDB*>(made.get()), nullptr);

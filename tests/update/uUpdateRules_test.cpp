@@ -46,6 +46,7 @@ TEST(UpdateRules, OnlyPlainUpdateFileNamesAreAccepted) {
       {"CONSOLE.db1", true},  // only the device names themselves
       {"COM10.db1", true},
       {"a.db6", false},
+      {"a.nb1", false},  // a database file itself, never an update
       {"a.db0", false},
       {"a.db", false},
       {"a.exe", false},
