@@ -16,6 +16,7 @@
 #include "scan/win32/uScanFactory.h"
 #include "http/win32/uHttpCli.h"
 #include "update/uUpdateRun.h"
+#include "util/win32/uUiQueue.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
@@ -33,9 +34,6 @@ inline constexpr int kBannerHeight = 68;
 inline constexpr int kBottomStripHeight = 19;
 inline constexpr int kPageHeaderHeight = 50;
 inline constexpr UINT kStartupTimerIntervalMs = 500;
-// Posted by the show handler: the start-up steps run once the window is on
-// screen, so a question the update asks appears over it, not before it.
-inline constexpr UINT kStartupStepsMessage = WM_APP + 2;
 // How often a merge put off by a running scan looks again whether the scan has ended.
 inline constexpr UINT kMergeAfterScanPollMs = 500;
 
@@ -153,6 +151,9 @@ private:
   void ShowLastCheck();
 
   std::vector<THeader> headers_;
+  // Runs the start-up steps queued by the show handler once the window is on
+  // screen, so a question the update asks appears over it, not before it.
+  TUiQueue uiQueue_{"Cannot create the main window"};
   // Builds every scan of this window: its databases, collectors and rules.
   // The process's one factory, not the window's own: a scan worker abandoned
   // when the window closed (held in a system call) may still classify with its
