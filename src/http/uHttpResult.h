@@ -47,6 +47,7 @@ enum THttpError : std::uint32_t {
   kHttpErrorBusy = 0x20000006,         // a request of this client is still running
   kHttpErrorCancelled = 0x20000007,    // the client was closed during the request
   kHttpErrorIncomplete = 0x20000008,   // the body is shorter or longer than its Content-Length
+  kHttpErrorNoCompletionQueue = 0x20000009,  // the client has nothing to complete an asynchronous request through
 };
 
 // How a request ended. errorCode 0 means an answer arrived (statusCode and

@@ -186,8 +186,10 @@ void TFormMain::FormShow() {
   ScanPage->ShowNoInfoComments();
   // The show handler runs while the window is being shown, before it is on
   // screen: the update's new-version question would come first, with no
-  // window behind it. The steps run from the message loop, once it shows.
-  PostMessageW(Handle(), kStartupStepsMessage, 0, 0);
+  // window behind it. The steps run from the message loop, once it shows. A
+  // refused post (a message queue full before the window has even shown) is
+  // let go: the steps are then skipped, and the user starts either by hand.
+  static_cast<void>(uiQueue_.Post([this] { RunStartupSteps(); }));
 }
 
 void TFormMain::RunStartupSteps() {
@@ -240,14 +242,6 @@ bool TFormMain::FormKeyDown(WORD key) {
 
 LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_QUERYENDSESSION) return 1;  // consent, at once
-  if (message == kReleaseThreadMessage) {
-    if (ScanPage) ScanPage->ReleaseFinishedThread();
-    return 0;
-  }
-  if (message == kStartupStepsMessage) {
-    RunStartupSteps();
-    return 0;
-  }
   return TForm::WndProc(message, wParam, lParam);
 }
 

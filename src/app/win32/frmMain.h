@@ -15,6 +15,7 @@
 #include "app/win32/frmMainUpdate.h"
 #include "reports/uScanLog.h"
 #include "scan/win32/uScanFactory.h"
+#include "util/win32/uUiQueue.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
@@ -29,9 +30,6 @@ inline constexpr int kBannerHeight = 68;
 inline constexpr int kBottomStripHeight = 19;
 inline constexpr int kPageHeaderHeight = 50;
 inline constexpr UINT kStartupTimerIntervalMs = 500;
-// Posted by the show handler: the start-up steps run once the window is on
-// screen, so a question the update asks appears over it, not before it.
-inline constexpr UINT kStartupStepsMessage = WM_APP + 2;
 
 // Page indexes, in the order of the banner's icons.
 enum TMainPage { pgScan = 0, pgUpdate = 1, pgLogs = 2, pgSettings = 3, pgAbout = 4 };
@@ -115,6 +113,9 @@ private:
   void FillSettingsPage();
 
   std::vector<THeader> headers_;
+  // Runs the start-up steps queued by the show handler once the window is on
+  // screen, so a question the update asks appears over it, not before it.
+  TUiQueue uiQueue_{"Cannot create the main window"};
   // Builds every scan of this window: its databases, collectors and rules.
   // The process's one factory, not the window's own: a scan worker abandoned
   // when the window closed (held in a system call) may still classify with its

@@ -229,8 +229,8 @@ void TScanPage::StopScanAndWait() {
 void TScanPage::ReleaseFinishedThread() {
   // Inside the finish event (a description window opened there runs the
   // messages, a close of the window among them) the worker waits for this very
-  // handler: waiting for its thread would never end. The release message posted
-  // at the end of the handler, or the page's end, releases it.
+  // handler: waiting for its thread would never end. The release queued at the
+  // end of the handler, or the page's end, releases it.
   if (inFinishEvent_) return;
   // Taken out first, for the same reason: the wait handles messages, and one
   // of them may close the window and come back here.
@@ -353,9 +353,11 @@ void TScanPage::ThreadFinished(const TSkippedPlaces& skipped) {
       }
     }
   }
-  // Posted last: the description window opened above runs a message loop of its
-  // own, and releasing the thread there would wait for this very handler.
-  PostMessageA(owner_.Handle(), kReleaseThreadMessage, 0, 0);
+  // Queued last: the description window opened above runs a message loop of its
+  // own, and releasing the thread there would wait for this very handler. A
+  // refused post is let go: the thread is then released at the next scan or
+  // at the page's end, as a finished one, without waiting.
+  static_cast<void>(uiQueue_.Post([this] { ReleaseFinishedThread(); }));
 }
 
 void TScanPage::PlayThreatSound() {

@@ -20,6 +20,7 @@
 #include "scan/win32/uScanFactory.h"
 #include "scan/win32/uThreadProcess.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uUiQueue.h"
 #include "widgets/win32/uActions.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
@@ -49,9 +50,6 @@ inline constexpr int kNewRowScrollPixels = 40;
 inline constexpr char kInitialProgressCaption[] = "Press Scan button for processing...";
 inline constexpr char kScanCompletedCaption[] = "Scan completed";
 inline constexpr WORD kThreatSoundResource = 202;
-// Posted to the owner window by the finish event: the finished thread is
-// released outside it (the owner's window procedure calls ReleaseFinishedThread).
-inline constexpr UINT kReleaseThreadMessage = WM_APP + 1;
 
 // Results list columns (their fields and order: the item field table, uItemFields).
 enum TResultColumn { rcName = 0, rcType = 1, rcVendor = 2, rcComments = 3 };
@@ -59,8 +57,7 @@ enum TResultColumn { rcName = 0, rcType = 1, rcVendor = 2, rcComments = 3 };
 class TScanPage {
 public:
   // Creates the controls on page, in the area from `top` to `bottom`; owner is
-  // the window that owns the popup menu and the release message. Every scan is
-  // built by factory.
+  // the window that owns the popup menu. Every scan is built by factory.
   TScanPage(TControl& page, TForm& owner, TScanFactory& factory, int top, int bottom);
   ~TScanPage();
   TScanPage(const TScanPage&) = delete;
@@ -108,7 +105,8 @@ public:
   // worker held in a system call that does not return is abandoned then, and
   // ends by itself later without reaching the window.
   void StopScanAndWait();
-  // Releases a finished run's thread (see kReleaseThreadMessage).
+  // Releases a finished run's thread; outside its finish event (queued by the
+  // event's handler), at the next scan and at the page's end.
   void ReleaseFinishedThread();
   void ThreadStatus(const std::string& text);
   void ThreadSectionProgress(const std::string& text, std::int32_t scale, std::int32_t position);
@@ -193,4 +191,8 @@ private:
   // collector's record).
   std::unordered_map<const TUnitInfo*, std::uint64_t> entries_;
   int descriptionHeight_ = kDescriptionPaneHeight;
+  // Runs the release of a finished thread after its finish event has returned.
+  // Declared last: it closes first as the page goes, dropping a release still
+  // queued (the destructor has released the thread by then).
+  TUiQueue uiQueue_{"Cannot create the scan page"};
 };

@@ -192,12 +192,9 @@ void TUpdatePage::DownloadUpdateFile(const std::string& url) {
   client.ClearRcvdData();
   client.URL = url;
   client.OnRequestDone = [this](THttpCli& sender, THttpRequestKind, std::uint32_t) { HttpCliRequestDone(sender); };
-  if (!client.GetASync()) {
-    THttpResult busy;
-    busy.errorCode = kHttpErrorBusy;
-    busy.reasonPhrase = "A request is still running";
-    updateRun_->FileDone(busy);
-  }
+  // Refused at once (a request still running, no way to hear of its end): the
+  // client's result says why, and the run goes on with the next file.
+  if (!client.GetASync()) updateRun_->FileDone(ResultOf(client));
 }
 
 void TUpdatePage::HttpCliRequestDone(THttpCli& sender) {

@@ -9,11 +9,10 @@
 
 #include "http/uHttpProxy.h"
 #include "http/uWebAddress.h"
+#include "util/uErrors.h"
 
 namespace {
 
-constexpr char kSinkWindowClass[] = "NettlebaneHttpSink";
-constexpr UINT kRequestDoneMessage = WM_APP + 0x4854;
 // Bytes asked of WinINet per read; the body grows in these steps.
 constexpr DWORD kReadChunk = 64 * 1024;
 
@@ -229,7 +228,9 @@ struct THttpCli::TWorker {
   std::string acceptLanguage;
   THttpProxy proxy;
   THttpLimits limits;
-  HWND notify = nullptr;  // gets kRequestDoneMessage when the request ends; null for Get
+  // Runs the end of an asynchronous request on the client's thread; empty for Get.
+  std::function<void(const std::shared_ptr<TWorker>&)> onDone;
+  TUiPoster doneQueue;
   TCancelState cancel;
   THttpResult result;
   TKernelHandle thread;
@@ -240,10 +241,15 @@ struct THttpCli::TWorker {
     const std::shared_ptr<TWorker> worker(std::move(*static_cast<std::shared_ptr<TWorker>*>(parameter)));
     delete static_cast<std::shared_ptr<TWorker>*>(parameter);
     worker->result = Run(worker->url, worker->acceptLanguage, worker->proxy, worker->limits, &worker->cancel);
-    // The worker's address tells the sink which request ended: a cancelled
-    // one's late message must not finish the next request.
-    if (worker->notify && !worker->cancel.cancelled) {
-      PostMessageA(worker->notify, kRequestDoneMessage, 0, reinterpret_cast<LPARAM>(worker.get()));
+    if (worker->onDone && !worker->cancel.cancelled) {
+      // The completion names its worker without keeping it alive: a cancelled
+      // request's late completion finds a worker that is gone, or not the
+      // client's current one, and must not finish the next request. A post
+      // that fails (the client is gone) leaves nobody to tell.
+      static_cast<void>(worker->doneQueue.Post(
+          [onDone = worker->onDone, done = std::weak_ptr<TWorker>(worker)] {
+            if (const std::shared_ptr<TWorker> ended = done.lock()) onDone(ended);
+          }));
     }
     return 0;
   }
@@ -251,8 +257,11 @@ struct THttpCli::TWorker {
   static bool Launch(const std::shared_ptr<TWorker>& worker) {
     auto* handOver = new std::shared_ptr<TWorker>(worker);
     worker->thread.reset(CreateThread(nullptr, 0, &TWorker::Main, handOver, 0, nullptr));
-    if (!worker->thread) delete handOver;
-    return static_cast<bool>(worker->thread);
+    if (worker->thread) return true;
+    const DWORD error = GetLastError();
+    delete handOver;
+    SetLastError(error);  // for the caller's report
+    return false;
   }
 };
 
@@ -261,28 +270,17 @@ THttpResult THttpCli::Execute(const std::string& url, const std::string& acceptL
   return Run(url, acceptLanguage, HttpProxy(), limits, nullptr);
 }
 
-THttpCli::THttpCli() {
-  static const bool registered = [] {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = SinkProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kSinkWindowClass;
-    return RegisterClassExA(&wc) != 0;
-  }();
-  (void)registered;
-  sink_ = CreateWindowExA(0, kSinkWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                          nullptr);
-  if (sink_) SetWindowLongPtrA(sink_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
-THttpCli::~THttpCli() {
-  Cancel();
-  if (sink_) {
-    SetWindowLongPtrA(sink_, GWLP_USERDATA, 0);
-    DestroyWindow(sink_);
+THttpCli::THttpCli(TUiQueue::TNewWindow newWindow) {
+  try {
+    queue_ = std::make_unique<TUiQueue>("Cannot start a download", newWindow);
+  } catch (const ENbError& e) {
+    // Kept, not raised: the synchronous requests need no queue, and each
+    // asynchronous one reports this as its failure.
+    queueFailure_ = e.what();
   }
 }
+
+THttpCli::~THttpCli() { Cancel(); }  // a completion still queued is dropped with the queue
 
 bool THttpCli::Cancel() {
   if (!worker_) return false;
@@ -357,28 +355,32 @@ std::uint32_t THttpCli::Get() {
 }
 
 bool THttpCli::GetASync() {
-  if (!sink_ || !Start()) return false;
-  worker_->notify = sink_;
+  if (!queue_) {
+    result_ = Failure(kHttpErrorNoCompletionQueue, queueFailure_);
+    return false;
+  }
+  if (!Start()) {
+    result_ = Failure(kHttpErrorBusy, "A request is still running");
+    return false;
+  }
+  // Runs only while the queue is open, which is while this client exists.
+  worker_->onDone = [this](const std::shared_ptr<TWorker>& done) { AsyncRequestDone(done); };
+  worker_->doneQueue = queue_->Poster();
   if (!TWorker::Launch(worker_)) {
+    result_ = SystemFailure();
     worker_.reset();
     return false;
   }
   return true;
 }
 
-LRESULT CALLBACK THttpCli::SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != kRequestDoneMessage) return DefWindowProcA(window, message, wParam, lParam);
-  auto* client = reinterpret_cast<THttpCli*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!client || !client->worker_ || !client->worker_->notify ||
-      reinterpret_cast<LPARAM>(client->worker_.get()) != lParam) {
-    return 0;
-  }
-  // No exception may unwind into the system's message dispatch.
+void THttpCli::AsyncRequestDone(const std::shared_ptr<TWorker>& done) {
+  if (worker_ != done) return;  // cancelled meanwhile, maybe with the next request started
+  // The handler's own failure is swallowed here: the request is over either
+  // way, and nothing is left to undo.
   try {
-    client->Finish();
-    if (client->OnRequestDone) client->OnRequestDone(*client, THttpRequestKind::Get, client->result_.errorCode);
+    Finish();
+    if (OnRequestDone) OnRequestDone(*this, THttpRequestKind::Get, result_.errorCode);
   } catch (...) {
-    // The handler's own failure: the request is over either way; nothing to undo here.
   }
-  return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "http/uHttpResult.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uUiQueue.h"
 
 enum class THttpRequestKind { Get };
 
@@ -31,7 +32,11 @@ inline constexpr char kHttpRequestVersion[] = "HTTP/1.0";
 
 class THttpCli {
 public:
-  THttpCli();
+  // Made on the thread that is to receive the completion events. When the
+  // queue they come through cannot be made, the client still serves Get;
+  // GetASync then fails, its result naming the failed call (newWindow: tests
+  // hand in one that fails).
+  explicit THttpCli(TUiQueue::TNewWindow newWindow = &::CreateWindowExA);
   ~THttpCli();  // cancels a running request (see Cancel)
   THttpCli(const THttpCli&) = delete;
   THttpCli& operator=(const THttpCli&) = delete;
@@ -47,7 +52,10 @@ public:
   // request (the program is ending) and is posted again.
   std::uint32_t Get();
   // Starts a GET of URL and returns at once; OnRequestDone runs later on this
-  // thread. False (and no event) when a request is still running.
+  // thread. False (and no event) when a request is still running (the
+  // result's error kHttpErrorBusy) or the request cannot be started: the client
+  // has no completion queue (kHttpErrorNoCompletionQueue) or no thread for it
+  // (the system's error); ErrorCode and ReasonPhrase then say why.
   bool GetASync();
   bool Busy() const noexcept { return worker_ != nullptr; }
   // Ends the running request at once: its handle is closed and nobody waits for
@@ -72,11 +80,15 @@ public:
 
 private:
   struct TWorker;
-  static LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool Start();
   void Finish();  // joins the finished worker and takes its result
+  // Runs on this client's thread when the worker `done` has ended.
+  void AsyncRequestDone(const std::shared_ptr<TWorker>& done);
 
-  HWND sink_ = nullptr;  // message-only window of the creating thread
+  // Where an asynchronous request's completion runs; null when it could not be
+  // made, queueFailure_ then saying why.
+  std::unique_ptr<TUiQueue> queue_;
+  std::string queueFailure_;
   // Shared with the worker's thread, which keeps its own reference: a
   // cancelled request's thread may outlive this client.
   std::shared_ptr<TWorker> worker_;

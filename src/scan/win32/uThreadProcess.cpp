@@ -1,33 +1,18 @@
 #include "scan/win32/uThreadProcess.h"
 
 #include "util/uErrors.h"
-#include "util/win32/uCallbackGuard.h"
 #include "util/win32/uSystemError.h"
 
 namespace {
 
-constexpr char kSyncWindowClass[] = "NettlebaneScanSync";
-constexpr UINT kSyncMessage = WM_APP + 0x4E42;
+// What every failure to set up or start the run says first.
+constexpr char kStartFailure[] = "Cannot start the scan";
 
 // A post fails when the owner's message queue is full (the system caps it at
 // ten thousand messages). The worker tries again a few times, the owner's
 // loop draining meanwhile, before it gives up on that one event.
 constexpr int kPostAttempts = 50;
 constexpr DWORD kPostRetryMs = 20;
-
-[[noreturn]] void FailCreation(const char* call, DWORD error) {
-  throw ENbError(std::string("Cannot start the scan: ") + call + " failed. " + SystemErrorText(error));
-}
-[[noreturn]] void FailCreation(const char* call) { FailCreation(call, GetLastError()); }
-
-void RegisterSyncWindowClass(WNDPROC proc) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kSyncWindowClass;
-  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) FailCreation("RegisterClassExA");
-}
 
 }  // namespace
 
@@ -36,7 +21,7 @@ struct TThreadProcess::TShared : IScanEvents {
       : run(collectors, rules, *this, gate, std::move(known)) {}
 
   // The owner has stopped handling events (it may be gone); read under callMutex
-  // before anything is posted to its window.
+  // before anything is posted to its queue.
   bool IsAbandoned() const { return WaitForSingleObject(abandoned.get(), 0) != WAIT_TIMEOUT; }
   // Runs fn on the owner's thread with the owner and waits; rethrows what fn
   // raised. Does nothing once the owner has abandoned the run. The worker
@@ -73,7 +58,11 @@ struct TThreadProcess::TShared : IScanEvents {
   TScanRun run;
   TKernelHandle callDone;   // auto-reset: the owner ran the pending call
   TKernelHandle abandoned;  // manual-reset: the owner handles no more events
-  HWND syncWindow = nullptr;  // the owner's; posted to only while not abandoned
+  // The owner's queue, posted to only while not abandoned; the owner itself,
+  // reached only by the posted calls, which run on its thread while its queue
+  // is open (the queue closes with the owner).
+  TUiPoster ownerQueue;
+  TThreadProcess* owner = nullptr;
 
   std::mutex callMutex;
   const std::function<void(TThreadProcess&)>* pendingCall = nullptr;
@@ -85,22 +74,17 @@ TThreadProcess::TThreadProcess(const TScanCollectors& collectors, IScanRules& ru
     : shared_(std::make_shared<TShared>(collectors, rules, std::move(known))) {
   // On any failure below, what was made is released by its owner as the
   // constructor unwinds: no handle, window or thread is left behind.
-  shared_->callDone.reset(calls.NewEvent(nullptr, FALSE, FALSE, nullptr));
-  if (!shared_->callDone) FailCreation("CreateEventA");
-  shared_->abandoned.reset(calls.NewEvent(nullptr, TRUE, FALSE, nullptr));
-  if (!shared_->abandoned) FailCreation("CreateEventA");
-  RegisterSyncWindowClass(SyncWindowProc);
-  // A message-only window of the creating thread: what is posted to it runs there.
-  syncWindow_.reset(calls.NewWindow(0, kSyncWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       GetModuleHandleA(nullptr), nullptr));
-  if (!syncWindow_) FailCreation("CreateWindowExA");
-  SetWindowLongPtrA(syncWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  shared_->syncWindow = syncWindow_.get();
+  shared_->callDone.reset(CheckedCall(kStartFailure, "CreateEventA", calls.NewEvent(nullptr, FALSE, FALSE, nullptr)));
+  shared_->abandoned.reset(CheckedCall(kStartFailure, "CreateEventA", calls.NewEvent(nullptr, TRUE, FALSE, nullptr)));
+  // The creating thread's queue: what the worker posts to it runs there.
+  queue_ = std::make_unique<TUiQueue>(kStartFailure, calls.NewWindow);
+  shared_->ownerQueue = queue_->Poster();
+  shared_->owner = this;
   // The worker's own reference to the shared state, released when its run routine returns.
   auto workerShare = std::make_unique<std::shared_ptr<TShared>>(shared_);
-  thread_.reset(calls.NewThread(nullptr, 0, &TThreadProcess::ThreadMain, workerShare.get(), CREATE_SUSPENDED,
-                                   nullptr));
-  if (!thread_) FailCreation("CreateThread");
+  thread_.reset(CheckedCall(kStartFailure, "CreateThread",
+                            calls.NewThread(nullptr, 0, &TThreadProcess::ThreadMain, workerShare.get(),
+                                            CREATE_SUSPENDED, nullptr)));
   static_cast<void>(workerShare.release());  // the thread owns it now
 }
 
@@ -114,10 +98,9 @@ TThreadProcess::~TThreadProcess() {
   if (WaitForSingleObject(thread_.get(), stopWait_) != WAIT_OBJECT_0) {
     // Held in a call that does not return: left to end by itself. It keeps the
     // shared state alive through its own reference and never reaches this
-    // object or its window again (abandoned above, under the call lock).
+    // object or its queue again (abandoned above, under the call lock).
   }
-  // Posts still queued for the window find no object behind it and run nothing.
-  SetWindowLongPtrA(syncWindow_.get(), GWLP_USERDATA, 0);
+  // Calls still queued are dropped unrun when the queue closes with this object.
 }
 
 DWORD WINAPI TThreadProcess::ThreadMain(LPVOID share) {
@@ -130,7 +113,7 @@ DWORD WINAPI TThreadProcess::ThreadMain(LPVOID share) {
 
 void TThreadProcess::Resume() {
   if (!started_) {
-    if (ResumeThread(thread_.get()) == static_cast<DWORD>(-1)) FailCreation("ResumeThread");
+    if (ResumeThread(thread_.get()) == static_cast<DWORD>(-1)) FailCall(kStartFailure, "ResumeThread");
     started_ = true;
     return;
   }
@@ -212,11 +195,10 @@ void TThreadProcess::TShared::Synchronize(const std::function<void(TThreadProces
   for (int attempt = 0; attempt < kPostAttempts && !posted; ++attempt) {
     if (attempt > 0 && WaitForSingleObject(abandoned.get(), kPostRetryMs) != WAIT_TIMEOUT) break;
     // Under the lock that Abandon takes: once the owner has abandoned the run
-    // its window may be destroyed, and nothing is posted to it any more.
+    // it may be gone, and nothing is posted to it any more.
     std::lock_guard lock(callMutex);
     if (IsAbandoned()) break;
-    posted = PostMessageA(syncWindow, kSyncMessage, 0, 0) != FALSE;
-    if (!posted) postError = GetLastError();
+    posted = ownerQueue.Post([target = owner] { target->RunPendingCall(); }, &postError);
   }
   // Ends when the owner ran the call or stopped handling events; a failed
   // wait ends it too, as if abandoned, rather than leaving the worker stuck.
@@ -253,15 +235,4 @@ void TThreadProcess::RunPendingCall() {
     shared_->callError = error;
   }
   SetEvent(shared_->callDone.get());
-}
-
-LRESULT CALLBACK TThreadProcess::SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardCallback(LRESULT{0}, [&]() -> LRESULT {
-    if (message != kSyncMessage) return DefWindowProcA(window, message, wParam, lParam);
-    // The handler's own errors go back to the worker inside RunPendingCall.
-    if (auto* process = reinterpret_cast<TThreadProcess*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
-      process->RunPendingCall();
-    }
-    return 0;
-  });
 }

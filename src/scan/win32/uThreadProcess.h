@@ -13,6 +13,7 @@
 
 #include "scan/uScanRun.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uUiQueue.h"
 
 // How long the destructor waits for a worker it has stopped. A stopped worker
 // ends at its next check, after the unit of work it is in: one collector's
@@ -26,7 +27,7 @@ inline constexpr DWORD kStopWaitMs = 10000;
 // in failing ones: the real calls cannot be made to fail on demand.
 struct TThreadProcessCalls {
   decltype(&::CreateEventA) NewEvent = &::CreateEventA;
-  decltype(&::CreateWindowExA) NewWindow = &::CreateWindowExA;
+  TUiQueue::TNewWindow NewWindow = &::CreateWindowExA;  // the queue's window
   decltype(&::CreateThread) NewThread = &::CreateThread;
 };
 
@@ -101,12 +102,11 @@ private:
   struct TShared;
 
   static DWORD WINAPI ThreadMain(LPVOID shared);
-  static LRESULT CALLBACK SyncWindowProc(HWND, UINT, WPARAM, LPARAM);
   // Runs the pending call of the worker, on the owner's thread.
   void RunPendingCall();
 
   std::shared_ptr<TShared> shared_;
-  TWindowHandle syncWindow_;
+  std::unique_ptr<TUiQueue> queue_;  // made by the constructor, between the events and the thread
   TKernelHandle thread_;
   bool started_ = false;
   DWORD stopWait_ = kStopWaitMs;

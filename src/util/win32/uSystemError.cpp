@@ -1,5 +1,6 @@
 #include "util/win32/uSystemError.h"
 
+#include "util/uErrors.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uWideText.h"
 
@@ -13,4 +14,23 @@ std::string SystemErrorText(DWORD error) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "System error " + std::to_string(error);
   return text;
+}
+
+std::string CallFailureText(std::string_view context, std::string_view call, DWORD error) {
+  std::string text(context);
+  text += ": ";
+  text += call;
+  text += " failed. ";
+  text += SystemErrorText(error);
+  return text;
+}
+
+void FailCall(std::string_view context, std::string_view call, DWORD error) {
+  throw ENbError(CallFailureText(context, call, error));
+}
+
+void FailCall(std::string_view context, std::string_view call) {
+  // Read first: building the text allocates, which may change the last error.
+  const DWORD error = GetLastError();
+  FailCall(context, call, error);
 }

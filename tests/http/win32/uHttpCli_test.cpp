@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "http/uHttpProxy.h"
 #include "http/win32/uDownloadToStrings.h"
 #include "support/uUpdateServer.h"
 #include "util/uUtils.h"
+#include "util/win32/uSystemError.h"
 
 using namespace std::chrono_literals;
 
@@ -189,6 +191,74 @@ TEST_F(HttpCliTest, AsynchronousCompletionRunsOnTheCreatingThread) {
   EXPECT_EQ(thread, GetCurrentThreadId());
   EXPECT_EQ(body, "late body");
   EXPECT_FALSE(cli.Busy());
+}
+
+// The first request ends and queues its completion; before this thread runs
+// it, the request is cancelled and the next one started (a slow one). The late
+// completion must find that its request is gone: it neither ends the next
+// request early (waiting for that one's thread on this thread) nor raises an
+// event for it.
+TEST_F(HttpCliTest, ACancelledRequestsLateCompletionNeverFinishesTheNext) {
+  TUpdateServer server("--fault updates/next.db1=slow:3");
+  ASSERT_TRUE(server.ok());
+  Put(server, "first.db1", "first body");
+  Put(server, "next.db1", "next body");
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  THttpCli cli;
+  std::vector<std::string> bodies;
+  cli.OnRequestDone = [&](THttpCli& sender, THttpRequestKind, std::uint32_t) { bodies.push_back(sender.RcvdData()); };
+  cli.URL = server.Url("updates/first.db1");
+  ASSERT_TRUE(cli.GetASync());
+  const DWORD start = GetTickCount();
+  while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0 && GetTickCount() - start < 20000) Sleep(10);
+  ASSERT_NE(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE, 0u) << "the first request never completed";
+  EXPECT_TRUE(cli.Cancel());
+  cli.URL = server.Url("updates/next.db1");
+  ASSERT_TRUE(cli.GetASync());
+
+  const DWORD staleStart = GetTickCount();
+  while (GetTickCount() - staleStart < 300) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+  EXPECT_LT(GetTickCount() - staleStart, 2000u);  // nothing waited for the slow request
+  EXPECT_TRUE(bodies.empty());
+  EXPECT_TRUE(cli.Busy());
+
+  const DWORD nextStart = GetTickCount();
+  while (bodies.empty() && GetTickCount() - nextStart < 20000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  EXPECT_EQ(bodies, std::vector<std::string>{"next body"});
+  EXPECT_FALSE(cli.Busy());
+}
+
+// Fails as the system does when it has no room for another window.
+HWND WINAPI NoWindow(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+// A client without its completion queue still serves synchronous requests; an
+// asynchronous one fails at once, saying why, and raises no event.
+TEST_F(HttpCliTest, WithoutItsCompletionQueueGetStillWorksAndGetASyncSaysWhyItCannot) {
+  TUpdateServer server;
+  ASSERT_TRUE(server.ok());
+  Put(server, "hello.db1", "hello body");
+  THttpCli cli(&NoWindow);
+  cli.URL = server.Url("updates/hello.db1");
+  cli.OnRequestDone = [](THttpCli&, THttpRequestKind, std::uint32_t) { ADD_FAILURE() << "no event without a queue"; };
+  EXPECT_FALSE(cli.GetASync());
+  EXPECT_FALSE(cli.Busy());
+  EXPECT_EQ(cli.ErrorCode(), kHttpErrorNoCompletionQueue);
+  EXPECT_EQ(cli.ReasonPhrase(),
+            "Cannot start a download: CreateWindowExA failed. " + SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(cli.Get(), 0u);
+  EXPECT_EQ(cli.RcvdData(), "hello body");
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
 TEST_F(HttpCliTest, ClosingTheClientDuringARequestEndsIt) {
