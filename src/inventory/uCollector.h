@@ -9,6 +9,7 @@
 
 #include "inventory/uSkippedPlace.h"
 #include "util/uRegRoots.h"
+#include "util/uRegView.h"
 
 struct TVirusItem;
 
@@ -31,6 +32,9 @@ struct TUnitInfo {
   TUnitKind Kind = ukBHO;
   TRegRoot RootKey = 0;
   std::string RegKey;
+  // The registry view RootKey\RegKey was read in, and every key of the item
+  // is opened in for a removal (see util/uRegView.h).
+  TRegView View = TRegView::Default;
   bool LoadedByExplorer = false;
   // Empty for an item read whole. Otherwise what could not be read of it (the
   // registry's message naming the value, then the key): the item holds only
