@@ -83,7 +83,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-void Line(std::string& out, std::initializer_list<std::string> fields) {
+template <typename Fields>
+void JoinLine(std::string& out, const Fields& fields) {
   bool first = true;
   for (const std::string& field : fields) {
     if (!first) out += ' ';
@@ -92,6 +93,9 @@ void Line(std::string& out, std::initializer_list<std::string> fields) {
   }
   out += "\r\n";
 }
+
+void Line(std::string& out, std::initializer_list<std::string> fields) { JoinLine(out, fields); }
+void Line(std::string& out, const std::vector<std::string>& fields) { JoinLine(out, fields); }
 
 std::nullopt_t Fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -120,7 +124,9 @@ std::string FormatManifest(const TQuarantineEntry& entry) {
   for (const TSavedKey& key : entry.Keys) {
     char root[16];
     const auto end = std::to_chars(root, root + sizeof root, key.Root, 16).ptr;
-    Line(out, {"key", std::string(root, end), key.Whole ? "1" : "0", Escape(key.Path)});
+    std::vector<std::string> fields = {"key", std::string(root, end), key.Whole ? "1" : "0", Escape(key.Path)};
+    if (key.View != TRegView::Default) fields.emplace_back(RegViewName(key.View));
+    Line(out, fields);
     for (const TSavedValue& value : key.Values)
       Line(out, {"value", std::to_string(value.Type), Escape(value.Name), Hex(value.Data)});
   }
@@ -155,10 +161,14 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
       if (f.size() != 2 || (f[1] != "0" && f[1] != "1")) return Fail(error, where + "bad state");
       entry.Restored = f[1] == "1";
     } else if (record == "key") {
-      const auto root = f.size() == 4 ? Number<TRegRoot>(f[1], 16) : std::nullopt;
+      const bool viewed = f.size() == 5;
+      const auto root = f.size() == 4 || viewed ? Number<TRegRoot>(f[1], 16) : std::nullopt;
       const auto path = text(3);
-      if (!root || !path || (f[2] != "0" && f[2] != "1")) return Fail(error, where + "bad key");
-      entry.Keys.push_back({*root, *path, f[2] == "1", {}});
+      // Only a named view: the default is written by leaving the field out.
+      const auto view = viewed ? RegViewOfName(f[4]) : std::optional<TRegView>(TRegView::Default);
+      if (!root || !path || (f[2] != "0" && f[2] != "1") || !view || (viewed && *view == TRegView::Default))
+        return Fail(error, where + "bad key");
+      entry.Keys.push_back({*root, *path, f[2] == "1", {}, *view});
     } else if (record == "value") {
       const auto type = f.size() == 4 ? Number<std::uint32_t>(f[1], 10) : std::nullopt;
       const auto name = text(2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/uRegRoots.h"
+#include "util/uRegView.h"
 
 // The databases' key: one scrambling rule for every file the program stores.
 inline constexpr std::uint8_t kQuarantineScrambleKey = 0xB3;
@@ -43,6 +44,8 @@ struct TSavedKey {
   std::string Path;  // below the root, no leading backslash
   bool Whole = false;
   std::vector<TSavedValue> Values;
+  // The registry view it was read in, and is put back in.
+  TRegView View = TRegView::Default;
   bool operator==(const TSavedKey&) const = default;
 };
 
@@ -68,7 +71,9 @@ struct TQuarantineEntry {
 
 // The manifest's bytes: one record a line (CR LF), fields separated by a blank,
 // every byte of a field below 0x21, '%' and 0x7F written as %XX (an empty field
-// as a lone %), data as hexadecimal.
+// as a lone %), data as hexadecimal. A key of a registry view other than the
+// default names it in a fifth field ("32-bit", "64-bit"); a key record of four
+// fields, as entries made before views were told apart have, is of the default view.
 std::string FormatManifest(const TQuarantineEntry& entry);
 // Reads a manifest back; nothing (with the reason) for anything malformed:
 // unknown or missing records, bad escapes, a value before any key, a stored

@@ -10,6 +10,10 @@ std::string DescriptionOf(const TUnitInfo& item) { return item.Description; }
 std::string CompanyOf(const TUnitInfo& item) { return item.Company; }
 std::string VersionOf(const TUnitInfo& item) { return item.Version; }
 std::string ClassIdOf(const TUnitInfo& item) { return item.CLSID; }
+std::string ViewOf(const TUnitInfo& item) { return std::string(RegViewName(item.View)); }
+// Two values of one name in the two registry views are two rows a user tells
+// apart: the one outside the native view says which it is.
+std::string NameShown(const TUnitInfo& item) { return item.Name + std::string(RegViewSuffix(item.View)); }
 // The list and the log show the file when there is no description.
 std::string CommentsShown(const TUnitInfo& item) { return item.Description.empty() ? item.FileName : item.Description; }
 std::string VendorShown(const TUnitInfo& item) { return item.Company.empty() ? kUnknownVendor : item.Company; }
@@ -18,13 +22,14 @@ std::string VendorShown(const TUnitInfo& item) { return item.Company.empty() ? k
 const TItemField kFields[] = {
     {TItemFieldId::Status, "Status", "status", -1, nullptr, 0, TLogPlace::Heading, &StatusName, nullptr},
     {TItemFieldId::Kind, "Type", "kind", 1, "Type", 50, TLogPlace::Heading, &KindName, nullptr},
-    {TItemFieldId::Name, "Name", "name", 0, "Name", 159, TLogPlace::Line, &NameOf, nullptr},
+    {TItemFieldId::Name, "Name", "name", 0, "Name", 159, TLogPlace::Line, &NameOf, &NameShown},
     {TItemFieldId::File, "File", "file", -1, nullptr, 0, TLogPlace::Line, &FileOf, nullptr},
     {TItemFieldId::Comments, "Comments", "comments", 3, "Comments", 300, TLogPlace::Line, &DescriptionOf,
      &CommentsShown},
     {TItemFieldId::Company, nullptr, "company", 2, "Vendor", 100, TLogPlace::None, &CompanyOf, &VendorShown},
     {TItemFieldId::Version, nullptr, "version", -1, nullptr, 0, TLogPlace::None, &VersionOf, nullptr},
     {TItemFieldId::ClassId, nullptr, "classId", -1, nullptr, 0, TLogPlace::None, &ClassIdOf, nullptr},
+    {TItemFieldId::View, "View", "view", -1, nullptr, 0, TLogPlace::None, &ViewOf, nullptr},
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ TQuarantineEntry Sample() {
   entry.Keys.push_back({0x80000001u, "Software\\Run", false,
                         {{"bin", 3, std::string("\x00\xFF\r\n%", 5)}, {"multi", 7, std::string("a\0\0b\0\0\0\0", 8)},
                          {"empty", 3, ""}, {" lead", 4, "\x01\x00\x00\x00"}}});
+  // The same value in both views of a 64-bit system: two keys of one path.
+  entry.Keys.push_back({0x80000002u, "Software\\Run", false, {{"twin", 1, "x"}}, TRegView::Bits32});
+  entry.Keys.push_back({0x80000002u, "Software\\Run", false, {{"twin", 1, "x"}}, TRegView::Bits64});
   entry.Files.push_back({"C:\\Program Files\\x y.dll", "file1.bin"});
   return entry;
 }
@@ -66,6 +69,9 @@ TEST(QuarantineManifest, MalformedManifestsAreRefused) {
       {"bad state", replaced("restored 0", "restored yes")},
       {"bad root", replaced("key 80000001", "key 8000000G")},
       {"bad type", replaced("value 3 bin", "value -3 bin")},
+      {"unknown view", replaced("Software\\Run 32-bit", "Software\\Run 16-bit")},
+      {"empty view", replaced("Software\\Run 32-bit", "Software\\Run %")},
+      {"field after the view", replaced("Software\\Run 32-bit", "Software\\Run 32-bit x")},
       {"extra field", replaced("restored 0", "restored 0 1")},
       {"too large", good + std::string(kMaxManifestBytes, '\n')},
   };
@@ -74,6 +80,18 @@ TEST(QuarantineManifest, MalformedManifestsAreRefused) {
     EXPECT_FALSE(ParseManifest(c.text, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
+}
+
+TEST(QuarantineManifest, KeysOfEarlierEntriesAreOfTheDefaultView) {
+  // As written before the views were told apart: four fields a key.
+  const std::string earlier =
+      "Nettlebane quarantine 1\r\nid x\r\nkey 80000001 0 Software\\Run\r\nvalue 1 a 6100\r\n";
+  const auto parsed = ParseManifest(earlier);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->Keys.size(), 1u);
+  EXPECT_EQ(parsed->Keys[0].View, TRegView::Default);
+  // And a default-view key is still written so.
+  EXPECT_NE(FormatManifest(*parsed).find("key 80000001 0 Software\\Run\r\n"), std::string::npos);
 }
 
 TEST(QuarantineManifest, PlainNamesAndListLines) {

@@ -22,10 +22,13 @@ TEST(ScanTable, CsvQuotesOnlyWhatNeedsIt) {
       Item(usThreat, ukStartup, "Tool, \"the\" best", "c:\\t.exe", "line1\r\nline2"),
       Item(usSecure, ukService, "plain", "", ""),
   };
-  EXPECT_EQ(FormatScanCsv(items),
-            "Status,Type,Name,File,Comments\r\n"
-            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\"\r\n"
-            "Secure,Service,plain,,\r\n");
+  std::vector<TUnitInfo> viewed = items;
+  viewed[0].View = TRegView::Bits32;
+  viewed[1].View = TRegView::Bits64;
+  EXPECT_EQ(FormatScanCsv(viewed),
+            "Status,Type,Name,File,Comments,View\r\n"
+            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit\r\n"
+            "Secure,Service,plain,,,64-bit\r\n");
 }
 
 TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
@@ -34,12 +37,14 @@ TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
       Item(usUnknown, ukBHO, "A much longer name", "x", ""),
       Item(usSuspicious, ukActiveX, "n", "f", "d"),
   };
-  EXPECT_EQ(FormatScanTable(items),
-            "Status      Type     Name                File      Comments\n"
-            "----------  -------  ------------------  --------  ---------\n"
+  std::vector<TUnitInfo> viewed = items;
+  viewed[2].View = TRegView::Bits32;
+  EXPECT_EQ(FormatScanTable(viewed),
+            "Status      Type     Name                File      Comments   View\n"
+            "----------  -------  ------------------  --------  ---------  ------\n"
             "Threat      Startup  Tool                c:\\t.exe  bad thing\n"
             "Unknown     BHO      A much longer name  x\n"
-            "Suspicious  ActiveX  n                   f         d\n");
+            "Suspicious  ActiveX  n                   f         d          32-bit\n");
 }
 
 TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
@@ -56,9 +61,11 @@ TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
   EXPECT_EQ(FormatScanJson({row, row}),
             "[\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
-            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\"},\n"
+            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
+            "\"view\": \"\"},\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
-            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\"}\n"
+            "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
+            "\"view\": \"\"}\n"
             "]\n");
 }
 

@@ -27,10 +27,12 @@
 
 #include <exception>
 
+#include "db/uDatabaseSet.h"
 #include "db/win32/uMergeLockFile.h"
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
+#include "reports/uItemFields.h"
 #include "reports/uScanLog.h"
 #include "reports/uScanTable.h"
 #include "reports/win32/uLogClock.h"
@@ -48,11 +50,26 @@ constexpr int kExitClean = 0;
 constexpr int kExitThreat = 1;
 constexpr int kExitError = 2;  // also: a scan that could not read everything, without threats
 
-constexpr char kUsage[] =
-    "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]\n"
-    "       nbscan --quarantine-list | --restore ID | --quarantine-delete ID  [--quarantine-dir DIR]\n"
-    "  --db-dir DIR  load dbase.nb1 ... dbase.nb5 from DIR instead of the program's folder\n"
-    "  --csv         print CSV (Status,Type,Name,File,Comments) instead of a table\n"
+// The columns of the table and CSV, as the item field table has them.
+std::string ColumnList() {
+  std::string list;
+  for (const TItemField& field : ItemFields()) {
+    if (!field.header) continue;
+    if (!list.empty()) list += ',';
+    list += field.header;
+  }
+  return list;
+}
+
+std::string Usage() {
+  return std::string(
+             "usage: nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] "
+             "[--quarantine-dir DIR]\n"
+             "       nbscan --quarantine-list | --restore ID | --quarantine-delete ID  [--quarantine-dir DIR]\n"
+             "  --db-dir DIR  load the databases (") +
+         Databases().front().fileName + " ... " + Databases().back().fileName +
+         ") from DIR instead of the program's folder\n"
+         "  --csv         print CSV (" + ColumnList() + ") instead of a table\n"
     "  --json        print a JSON array of the listed items (UTF-8) instead of a table\n"
     "  --no-wait     leave out the scan's fixed pauses\n"
     "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
@@ -64,7 +81,8 @@ constexpr char kUsage[] =
     "       nbscan --update [--server URL] [--db-dir DIR]\n"
     "  --update      update the signature databases instead of scanning (update files in\n"
     "                DIR\\updates\\ with --db-dir, else beside the program)\n"
-    "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
+         "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
+}
 
 struct TOptions {
   std::string dbDir;
@@ -196,7 +214,7 @@ int main() {
   TOptions options;
   std::string error;
   if (!ParseArguments(ProgramArguments(), options, error)) {
-    std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "nbscan: %s\n%s", error.c_str(), Usage().c_str());
     return kExitError;
   }
   std::string quarantineDir = options.quarantineDir.empty() ? ProgramQuarantineDir() : options.quarantineDir;

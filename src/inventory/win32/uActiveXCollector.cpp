@@ -3,6 +3,7 @@
 #include "inventory/win32/uClassRegistration.h"
 #include "inventory/win32/uSystemFileFacts.h"
 #include "inventory/win32/uTolerantRead.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
 
 namespace {
@@ -21,37 +22,39 @@ bool ReadActiveX(HKEY classes, const std::string& id, IFileFacts* serverFiles, T
 
 }  // namespace
 
-bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list) {
+bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list, TRegView view) {
   list.clear();
-  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
+  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this, view).Key;
   if (!classes) return false;
-  list = SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey), *this);
+  list = SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey, view), *this);
   return true;
 }
 
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey, kRegFullAccess | RegViewAccess(item.View));
   TSystemFileFacts system;
   return ReadActiveX(classes.get(), id, &system, *this, item);
 }
 
 void TActiveXCollector::Collect() {
   Clear();
-  // Thousands of classes: the class root is opened once and every class key
-  // relative to it, and the names come from that same handle.
-  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
-  if (!classes) return;
   // Hundreds of classes share a few server files: each is read once per
   // collection, or not at all here when a scan reads those it lists.
   TSystemFileFacts system;
   TFileFactsCache own(system);
   IFileFacts* const serverFiles = shared_ ? nullptr : &own;
-  for (const std::string& id : SubKeyNamesOrSkip(classes.get(), RegPlaceName(kRegClassesRoot, kClassesKey), *this)) {
-    TPendingItem pending(*this);
-    pending.Item().Kind = ukActiveX;
-    // Kept whether or not the class opened, and also when a value could not be read.
-    ReadActiveX(classes.get(), id, serverFiles, *this, pending.Item());
-    pending.Keep();
+  // Thousands of classes in each view: the view's class root is opened once
+  // and every class key relative to it, and the names come from that same handle.
+  for (const TViewKey& classes : OpenKeyInViews(kRegClassesRoot, kClassesKey, *this)) {
+    const std::string place = RegPlaceName(kRegClassesRoot, kClassesKey, classes.View);
+    for (const std::string& id : SubKeyNamesOrSkip(classes.Key.get(), place, *this)) {
+      TPendingItem pending(*this);
+      pending.Item().Kind = ukActiveX;
+      pending.Item().View = classes.View;
+      // Kept whether or not the class opened, and also when a value could not be read.
+      ReadActiveX(classes.Key.get(), id, serverFiles, *this, pending.Item());
+      pending.Keep();
+    }
   }
 }
 

@@ -9,14 +9,15 @@
 
 class TActiveXCollector : public TCollector {
 public:
-  // One item per class key, in enumeration order. A value of a wrong type
+  // One item per class key of each registry view (the 64-bit class root, then
+  // the 32-bit one), in enumeration order. A value of a wrong type
   // leaves its field empty, sets the item's ReadError and is noted in
   // Skipped(); the collection goes on with the next class.
   void Collect() override;
   // The subkey names of the class root; false, with the list empty, when it
-  // cannot be opened.
-  bool GetCLSIDList(std::vector<std::string>& list);
-  // Fills the item from the class key; true when it opened. Values that cannot
+  // cannot be opened in that view.
+  bool GetCLSIDList(std::vector<std::string>& list, TRegView view = TRegView::Default);
+  // Fills the item from the class key in the item's view; true when it opened. Values that cannot
   // be read are noted as in Collect.
   bool ReadItem(const std::string& id, TUnitInfo& item);
 

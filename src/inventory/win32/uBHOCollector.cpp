@@ -3,6 +3,7 @@
 #include "inventory/win32/uClassRegistration.h"
 #include "inventory/win32/uSystemFileFacts.h"
 #include "inventory/win32/uTolerantRead.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool LoadedByExplorer(HKEY registration, const std::string& place, TCollector& c
   return ReadIntegerIfPresentOrSkip(registration, "NoExplorer", place, collector, item).value_or(0) != 1;
 }
 
-// True when the class key opened.
+// True when the class key opened. The item's view decides where both keys are read.
 bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts& serverFiles,
              TCollector& collector, TUnitInfo& item) {
   item.Name.clear();
@@ -27,7 +28,7 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts
   item.Description.clear();
   item.ReadError.clear();
   {
-    const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id);
+    const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id, item.View);
     TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item).Key;
     item.LoadedByExplorer = LoadedByExplorer(registration.get(), place, collector, item);
   }
@@ -39,38 +40,42 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts
 
 }  // namespace
 
-bool TBHOCollection::GetCLSIDList(std::vector<std::string>& list) {
+bool TBHOCollection::GetCLSIDList(std::vector<std::string>& list, TRegView view) {
   list.clear();
-  const TRegKey key = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this).Key;
+  const TRegKey key = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this, view).Key;
   if (!key) return false;
-  list = SubKeyNamesOrSkip(key.get(), RegPlaceName(kRegLocalMachine, kBHOListKey), *this);
+  list = SubKeyNamesOrSkip(key.get(), RegPlaceName(kRegLocalMachine, kBHOListKey, view), *this);
   return true;
 }
 
 bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
-  TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey);
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey);
+  const REGSAM inView = RegViewAccess(item.View);
+  TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey, kRegFullAccess | inView);
+  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey, kRegFullAccess | inView);
   TSystemFileFacts system;
   return ReadBHO(registrations.get(), classes.get(), id, system, *this, item);
 }
 
 void TBHOCollection::Collect() {
   Clear();
-  // The list key and the class root are opened once for the whole walk.
-  // Either key there but not opening is noted, not read as empty.
-  const TRegKey registrations = OpenKeyOrSkip(kRegLocalMachine, kBHOListKey, *this).Key;
-  if (!registrations) return;
-  const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this).Key;
   TSystemFileFacts system;
   TFileFactsCache own(system);
   IFileFacts& serverFiles = shared_ ? *shared_ : own;
-  for (const std::string& id :
-       SubKeyNamesOrSkip(registrations.get(), RegPlaceName(kRegLocalMachine, kBHOListKey), *this)) {
-    TPendingItem pending(*this);
-    // Kept whether or not the class opened, and also when a value could not be read.
-    ReadBHO(registrations.get(), classes.get(), id, serverFiles, *this, pending.Item());
-    pending.Item().Kind = ukBHO;
-    pending.Keep();
+  // Each view's list resolves its classes in the same view: a 32-bit helper
+  // object is a 32-bit class. A list key there but not opening is noted, not
+  // read as empty.
+  for (const TViewKey& registrations : OpenKeyInViews(kRegLocalMachine, kBHOListKey, *this)) {
+    // The class root is opened once for the view's whole walk.
+    const TRegKey classes = OpenKeyOrSkip(kRegClassesRoot, kClassesKey, *this, registrations.View).Key;
+    const std::string listPlace = RegPlaceName(kRegLocalMachine, kBHOListKey, registrations.View);
+    for (const std::string& id : SubKeyNamesOrSkip(registrations.Key.get(), listPlace, *this)) {
+      TPendingItem pending(*this);
+      pending.Item().View = registrations.View;
+      // Kept whether or not the class opened, and also when a value could not be read.
+      ReadBHO(registrations.Key.get(), classes.get(), id, serverFiles, *this, pending.Item());
+      pending.Item().Kind = ukBHO;
+      pending.Keep();
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
                            IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item) {
-  const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id);
+  const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id, item.View);
   const TInventoryKey classKey = OpenSubKeyOrSkip(classes, id, place, collector, &item);
   if (classKey.Unreadable) item.CLSID = id;  // still named, and marked as not read
   if (!classKey.Key) return false;

@@ -13,30 +13,37 @@ constexpr char kRunOnceKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\
 
 void TStartupCollection::Collect() {
   Clear();
-  ReadRunKey(kRegCurrentUser, kRunKey);
-  ReadRunKey(kRegCurrentUser, kRunOnceKey);
-  ReadRunKey(kRegLocalMachine, kRunKey);
-  ReadRunKey(kRegLocalMachine, kRunOnceKey);
+  for (const TRegRoot root : {kRegCurrentUser, kRegLocalMachine}) {
+    for (const char* path : {kRunKey, kRunOnceKey}) {
+      // Each view that has its own key gives its own items.
+      for (const TViewKey& key : OpenKeyInViews(root, path, *this)) ReadRunValues(key.Key.get(), root, path, key.View);
+    }
+  }
 }
 
-bool TStartupCollection::ReadRunKey(TRegRoot root, const std::string& path) {
+bool TStartupCollection::ReadRunKey(TRegRoot root, const std::string& path, TRegView view) {
   // A key that is there but does not open is noted, not read as empty.
-  const TRegKey key = OpenKeyOrSkip(root, path, *this).Key;
+  const TRegKey key = OpenKeyOrSkip(root, path, *this, view).Key;
   if (!key) return false;
-  const std::string place = RegPlaceName(root, path);
+  ReadRunValues(key.get(), root, path, view);
+  return true;
+}
+
+void TStartupCollection::ReadRunValues(HKEY key, TRegRoot root, const std::string& path, TRegView view) {
+  const std::string place = RegPlaceName(root, path, view);
   // Each value's name and text come in one call to the registry.
-  for (TRegTextValue& value : TextValuesOrSkip(key.get(), place, *this)) {
+  for (TRegTextValue& value : TextValuesOrSkip(key, place, *this)) {
     TUnitInfo& item = Add();
     item.Kind = ukStartup;
     item.Name = std::move(value.Name);
     item.RootKey = root;
     item.RegKey = path;
+    item.View = view;
     // A value that is not text keeps its item, without a command line and
     // marked as not read; the walk goes on with the next value.
     if (!value.Error.empty()) NoteUnreadable(*this, item, place, value.Error);
     item.FileName = LowerCaseAscii(value.Text);
   }
-  return true;
 }
 
 TStartupCollection& StartupCollection() {

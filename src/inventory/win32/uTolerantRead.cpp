@@ -1,6 +1,7 @@
 #include "inventory/win32/uTolerantRead.h"
 
 #include "util/uErrors.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
 #include "util/win32/uSystemError.h"
 
@@ -31,11 +32,10 @@ std::optional<T> ReadOrSkip(Read read, const std::string& place, TCollector& col
 
 }  // namespace
 
-std::string RegPlaceName(TRegRoot root, const std::string& path) {
+std::string RegPlaceName(TRegRoot root, const std::string& path, TRegView view) {
   std::string name = RootName(root);
-  if (path.empty()) return name;
-  if (path.front() != '\\') name += '\\';
-  return name + path;
+  if (!path.empty() && path.front() != '\\') name += '\\';
+  return name + path + std::string(RegViewSuffix(view));
 }
 
 void NoteUnreadable(TCollector& collector, TUnitInfo& item, const std::string& place, const std::string& message) {
@@ -80,16 +80,37 @@ TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place,
   return opened;
 }
 
-TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector) {
-  return OpenInventoryKey([&](REGSAM access, TRegKey& key) { return TryOpenRegKey(root, path, access, key); },
-                          RegPlaceName(root, path), collector);
+TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector, TRegView view) {
+  const REGSAM inView = RegViewAccess(view);
+  return OpenInventoryKey(
+      [&](REGSAM access, TRegKey& key) { return TryOpenRegKey(root, path, access | inView, key); },
+      RegPlaceName(root, path, view), collector);
 }
 
 TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
-                               TUnitInfo* item) {
+                               TUnitInfo* item, TRegView view) {
+  const REGSAM inView = RegViewAccess(item ? item->View : view);
   return OpenInventoryKey(
-      [&](REGSAM access, TRegKey& key) { return TryOpenRegSubKey(parent, name, access, key); }, place, collector,
-      item);
+      [&](REGSAM access, TRegKey& key) { return TryOpenRegSubKey(parent, name, access | inView, key); }, place,
+      collector, item);
+}
+
+std::vector<TViewKey> OpenKeyInViews(TRegRoot root, const std::string& path, TCollector& collector) {
+  std::vector<TViewKey> opened;
+  std::vector<TRegView> views;
+  for (const TRegView view : SystemRegViews()) {
+    TRegKey key = OpenKeyOrSkip(root, path, collector, view).Key;
+    if (!key) continue;
+    views.push_back(view);
+    opened.push_back({view, std::move(key)});
+  }
+  const bool shared = opened.size() == 2 && IsSameRegKey(opened[0].Key.get(), opened[1].Key.get());
+  const std::vector<TRegView> read = ViewsOfPlace(views, shared);
+  if (read.size() == opened.size()) return opened;
+  // One key both views share: read once, and removed later without a view flag.
+  opened.resize(1);
+  opened[0].View = read.front();
+  return opened;
 }
 
 namespace {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "inventory/uCollector.h"
+#include "util/uRegView.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uRegistry.h"
 
 // "HKEY_LOCAL_MACHINE\Software\..." for a root and a key path as stored (a
-// leading backslash is dropped): how a skipped place is named to the user.
-std::string RegPlaceName(TRegRoot root, const std::string& path);
+// leading backslash is dropped), with the view's suffix (" (32-bit)") where it
+// is not the native one: how a skipped place is named to the user.
+std::string RegPlaceName(TRegRoot root, const std::string& path, TRegView view = TRegView::Default);
 
 // Notes that something at place could not be read: in the collector's list of
 // skipped places, and on the item, whose ReadError then says what and where.
@@ -46,11 +48,25 @@ using TKeyOpener = std::function<LONG(REGSAM access, TRegKey& key)>;
 // reason than being absent is noted at `place`, on `item` when one is given.
 TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place, TCollector& collector,
                                TUnitInfo* item = nullptr);
-// The same for root\path (noted as RegPlaceName(root, path)) and for a subkey
-// of a key already open (noted at `place`).
-TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector);
+// The same for root\path in a view (noted as RegPlaceName(root, path, view))
+// and for a subkey of a key already open (noted at `place`). A subkey opens in
+// the view of `item` when one is given, else in `view`: every open below a
+// key opened in a view must name that view again.
+TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector,
+                            TRegView view = TRegView::Default);
 TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
-                               TUnitInfo* item = nullptr);
+                               TUnitInfo* item = nullptr, TRegView view = TRegView::Default);
+
+// A place of the inspected system opened in every view the system has: one
+// key per view, in RegViewsToRead order, each with the view it was opened in;
+// a key the views share once, as TRegView::Default (ViewsOfPlace). A view
+// where the key is absent gives none; one where it is there but does not open
+// gives none and is noted.
+struct TViewKey {
+  TRegView View;
+  TRegKey Key;
+};
+std::vector<TViewKey> OpenKeyInViews(TRegRoot root, const std::string& path, TCollector& collector);
 
 // The names of a key's values or subkeys. An entry whose name cannot be had
 // is noted at `place` with its position and the registry's message, and the

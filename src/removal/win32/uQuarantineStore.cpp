@@ -8,6 +8,7 @@
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
 #include "util/win32/uWideText.h"
 
@@ -51,15 +52,15 @@ std::optional<std::vector<TSavedValue>> ReadValues(HKEY key) {
   return values;
 }
 
-bool SaveTree(HKEY key, TRegRoot root, const std::string& path, std::vector<TSavedKey>& keys) {
+bool SaveTree(HKEY key, TRegRoot root, const std::string& path, TRegView view, std::vector<TSavedKey>& keys) {
   auto values = ReadValues(key);
   if (!values) return false;
-  keys.push_back({root, path, true, std::move(*values)});
+  keys.push_back({root, path, true, std::move(*values), view});
   const TRegNames children = ListRegSubKeyNames(key);
   if (!children.Failures.empty()) return false;  // a subkey that cannot be listed: the copy would be incomplete
   for (const std::string& child : children.Names) {
-    TRegKey sub = OpenRegSubKey(key, child, KEY_READ);
-    if (!sub || !SaveTree(sub.get(), root, path + "\\" + child, keys)) return false;
+    TRegKey sub = OpenRegSubKey(key, child, KEY_READ | RegViewAccess(view));
+    if (!sub || !SaveTree(sub.get(), root, path + "\\" + child, view, keys)) return false;
   }
   return true;
 }
@@ -70,8 +71,9 @@ std::string WithoutLeadingBackslash(const std::string& path) {
 
 bool PutKey(const TSavedKey& saved, std::string& error) {
   TRegKey key;
-  if (RegCreateKeyExW(RootKeyToHKey(saved.Root), Utf8ToWide(saved.Path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+  // In the view it was read in: a 32-bit registration goes back to the 32-bit view.
+  if (RegCreateKeyExW(RootKeyToHKey(saved.Root), Utf8ToWide(saved.Path).c_str(), 0, nullptr, 0,
+                      KEY_ALL_ACCESS | RegViewAccess(saved.View), nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
     error = "cannot create key " + saved.Path;
     return false;
   }
@@ -113,7 +115,7 @@ std::uint64_t QuarantineSize(const std::string& dir) {
 
 TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item,
                                      std::uint64_t capBytes)
-    : dir_(std::move(dir)), capBytes_(capBytes) {
+    : dir_(std::move(dir)), view_(item.View), capBytes_(capBytes) {
   entry_.When = Now("%04u-%02u-%02u %02u:%02u:%02u");
   entry_.Removal = std::move(removal);
   entry_.Name = item.Name;
@@ -158,16 +160,16 @@ bool TQuarantineWriter::Fits(std::uint64_t bytes) {
 bool TQuarantineWriter::SaveKeyTree(TRegRoot root, const std::string& path) {
   if (folder_.empty()) return false;
   const std::string relative = WithoutLeadingBackslash(path);
-  TRegKey key = OpenRegKey(root, relative, KEY_READ);
+  TRegKey key = OpenRegKey(root, relative, KEY_READ | RegViewAccess(view_));
   if (!key) return true;  // nothing there, nothing to lose
-  if (!SaveTree(key.get(), root, relative, entry_.Keys)) return Fail("cannot read the whole key " + relative);
+  if (!SaveTree(key.get(), root, relative, view_, entry_.Keys)) return Fail("cannot read the whole key " + relative);
   return true;
 }
 
 bool TQuarantineWriter::SaveValue(TRegRoot root, const std::string& path, const std::string& name) {
   if (folder_.empty()) return false;
   const std::string relative = WithoutLeadingBackslash(path);
-  TRegKey key = OpenRegKey(root, relative, KEY_READ);
+  TRegKey key = OpenRegKey(root, relative, KEY_READ | RegViewAccess(view_));
   if (!key || !RegValueExists(key.get(), name)) return true;
   const std::wstring wideName = Utf8ToWide(name);
   DWORD type = 0, size = 0;
@@ -178,7 +180,7 @@ bool TQuarantineWriter::SaveValue(TRegRoot root, const std::string& path, const 
       ERROR_SUCCESS)
     return Fail("cannot read the value " + name);
   data.resize(size);
-  entry_.Keys.push_back({root, relative, false, {{name, type, data}}});
+  entry_.Keys.push_back({root, relative, false, {{name, type, data}}, view_});
   return true;
 }
 

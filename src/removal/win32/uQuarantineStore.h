@@ -26,6 +26,7 @@ public:
   TQuarantineWriter(const TQuarantineWriter&) = delete;
   TQuarantineWriter& operator=(const TQuarantineWriter&) = delete;
 
+  // Keys are read in the item's registry view and put back in it.
   // A key with its whole subtree; a key that does not exist saves nothing.
   // False when a key of it cannot be read whole.
   bool SaveKeyTree(TRegRoot root, const std::string& path);
@@ -46,6 +47,7 @@ private:
   bool Fits(std::uint64_t bytes);
 
   std::string dir_;
+  TRegView view_;  // the item's: every key is saved from it
   std::string folder_;  // the entry's folder, with a trailing backslash; empty when it could not be made
   TQuarantineEntry entry_;
   bool committed_ = false;

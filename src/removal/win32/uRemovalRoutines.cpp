@@ -12,6 +12,7 @@
 #include "util/uText.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
 #include "util/win32/uWideText.h"
 
@@ -81,10 +82,10 @@ bool IsClassRootStructure(const std::string& name) {
   return false;
 }
 
-// The default value of HKCR\path, or empty. A value of another type names no
-// key: the saving goes on without it, the class key itself is saved whole.
-std::string ClassRootDefault(const std::string& path) {
-  TRegKey key = OpenRegKey(kRegClassesRoot, path, KEY_READ);
+// The default value of HKCR\path in a view, or empty. A value of another type
+// names no key: the saving goes on without it, the class key itself is saved whole.
+std::string ClassRootDefault(const std::string& path, TRegView view) {
+  TRegKey key = OpenRegKey(kRegClassesRoot, path, KEY_READ | RegViewAccess(view));
   if (!key) return {};
   try {
     return ReadRegString(key.get(), "");
@@ -102,7 +103,7 @@ bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
   if (!writer.SaveFile(item.FileName)) return false;
   if (IsOneKeyName(item.CLSID)) {
     if (!writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) return false;
-    for (const std::string& key : ServerCompanionKeys(item.CLSID))
+    for (const std::string& key : ServerCompanionKeys(item.CLSID, item.View))
       if (!writer.SaveKeyTree(kRegClassesRoot, key)) return false;
     if (item.Kind == ukBHO && !writer.SaveKeyTree(kRegLocalMachine, kHelperObjectsKey + item.CLSID)) return false;
   }
@@ -115,17 +116,17 @@ bool IsOneKeyName(const std::string& classId) {
   return !classId.empty() && classId.find('\\') == std::string::npos;
 }
 
-std::vector<std::string> ServerCompanionKeys(const std::string& classId) {
+std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view) {
   std::vector<std::string> keys;
   if (!IsOneKeyName(classId)) return keys;
   const std::string classKey = "CLSID\\" + classId;
   for (const char* progIdKey : {"\\ProgID", "\\VersionIndependentProgID"}) {
-    const std::string progId = ClassRootDefault(classKey + progIdKey);
+    const std::string progId = ClassRootDefault(classKey + progIdKey, view);
     if (!IsCompanionName(progId)) continue;
-    if (LowerCaseAscii(ClassRootDefault(progId + "\\CLSID")) != LowerCaseAscii(classId)) continue;  // another class's
+    if (!EqualsIgnoringAsciiCase(ClassRootDefault(progId + "\\CLSID", view), classId)) continue;  // another class's
     if (std::find(keys.begin(), keys.end(), progId) == keys.end()) keys.push_back(progId);
   }
-  const std::string library = ClassRootDefault(classKey + "\\TypeLib");
+  const std::string library = ClassRootDefault(classKey + "\\TypeLib", view);
   if (IsOneKeyName(library)) keys.push_back("TypeLib\\" + library);
   return keys;
 }
@@ -155,11 +156,12 @@ TFileDeletion DeleteServerFile(const std::string& fileName) {
   return TFileDeletion::Failed;
 }
 
-bool DeleteCLSIDKey(const std::string& classId) {
+bool DeleteCLSIDKey(const std::string& classId, TRegView view) {
   if (!IsOneKeyName(classId)) return false;
-  TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID");
+  const REGSAM inView = RegViewAccess(view);
+  TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID", kRegFullAccess | inView);
   if (!classes) return false;
-  return DeleteRegKeyTree(classes.get(), classId);
+  return DeleteRegKeyTree(classes.get(), classId, inView);
 }
 
 bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
@@ -175,7 +177,8 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       }))
     return false;
   CloseProcessOfFile(item.FileName);  // what it started goes first; failures here do not stop the removal
-  TRegKey key = OpenRegKey(item.RootKey, item.RegKey);
+  // The item's own view: a value of the same name in the other view stays.
+  TRegKey key = OpenRegKey(item.RootKey, item.RegKey, kRegFullAccess | RegViewAccess(item.View));
   if (!key) {
     outcome = "not removed: its key is gone";
     return false;
@@ -199,7 +202,7 @@ bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       outcome = FileOutcome(deletion);
       return deletion != TFileDeletion::Failed;
     }
-    const bool deleted = DeleteCLSIDKey(item.CLSID);
+    const bool deleted = DeleteCLSIDKey(item.CLSID, item.View);
     outcome = deleted ? "removed, class key deleted" : "not removed: no class key to delete";
     return deleted;
   });

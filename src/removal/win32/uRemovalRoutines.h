@@ -44,7 +44,8 @@ bool IsOneKeyName(const std::string& name);
 // class back, so a hostile value never takes in a foreign key) and its type
 // library's key "TypeLib\<id>". Names that are not one key's name, or that
 // name a key of the class root's own structure, are left out.
-std::vector<std::string> ServerCompanionKeys(const std::string& classId);
+// Read in the registry view `view`.
+std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view = TRegView::Default);
 
 // Runs the registration tool hidden to unregister the server file and waits
 // for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.
@@ -52,9 +53,9 @@ bool UnregisterServer(const std::string& fileName);
 // Deletes the file, or where that fails while the file is still there (a
 // process keeps it loaded), schedules its deletion at the next restart.
 TFileDeletion DeleteServerFile(const std::string& fileName);
-// Deletes HKEY_CLASSES_ROOT\CLSID\<classId> with its whole subtree; true when
-// the key itself was deleted.
-bool DeleteCLSIDKey(const std::string& classId);
+// Deletes HKEY_CLASSES_ROOT\CLSID\<classId> of a registry view with its whole
+// subtree; true when the key itself was deleted.
+bool DeleteCLSIDKey(const std::string& classId, TRegView view = TRegView::Default);
 
 // The removal of one item of each kind. `outcome` receives the row's few words.
 // With a quarantine folder, what the removal will destroy is saved there

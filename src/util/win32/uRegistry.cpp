@@ -334,13 +334,13 @@ bool DeleteRegValue(HKEY key, const std::string& name) {
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
-bool DeleteRegKeyTree(HKEY parent, const std::string& name) {
+bool DeleteRegKeyTree(HKEY parent, const std::string& name, REGSAM view) {
   if (name.empty() || name.find('\\') != std::string::npos) return false;
   {
-    TRegKey key = OpenRegSubKey(parent, name);
+    TRegKey key = OpenRegSubKey(parent, name, kRegFullAccess | view);
     // The registry nests at most 512 levels deep, which bounds this recursion.
     if (key)
-      for (const std::string& child : RegSubKeyNames(key.get())) DeleteRegKeyTree(key.get(), child);
+      for (const std::string& child : RegSubKeyNames(key.get())) DeleteRegKeyTree(key.get(), child, view);
   }  // closed before its own deletion
-  return RegDeleteKeyW(parent, Utf8ToWide(name).c_str()) == ERROR_SUCCESS;
+  return RegDeleteKeyExW(parent, Utf8ToWide(name).c_str(), view, 0) == ERROR_SUCCESS;
 }

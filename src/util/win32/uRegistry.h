@@ -132,4 +132,6 @@ bool DeleteRegValue(HKEY key, const std::string& name);
 // each key's subkeys before the key itself. True when the key itself was
 // deleted. The name must be one key's name: empty or holding a backslash, it
 // is refused (false), so a hostile name never reaches a parent or a sibling.
-bool DeleteRegKeyTree(HKEY parent, const std::string& name);
+// `view` is the registry view flag the parent was opened with (KEY_WOW64_64KEY,
+// KEY_WOW64_32KEY or none): every key below is opened and deleted in it.
+bool DeleteRegKeyTree(HKEY parent, const std::string& name, REGSAM view = 0);

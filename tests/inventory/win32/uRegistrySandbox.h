@@ -3,11 +3,14 @@
 // throw-away keys, so a collector walks only what a test put there: other test
 // programs running beside it in the same prefix never see the test's (sometimes
 // deliberately broken) registrations, and the walk is short and in a known order.
+// The redirection reaches the default registry view only: while it lives, the
+// collectors walk that view alone.
 #include <windows.h>
 
 #include <string>
 
 #include "util/win32/uHandles.h"
+#include "util/win32/uRegViewAccess.h"
 #include "util/win32/uWideText.h"
 
 class TRegistrySandbox {
@@ -19,8 +22,10 @@ public:
                     classes_.put(), nullptr);
     ok_ = machine_ && classes_ && RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()) == ERROR_SUCCESS &&
           RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_.get()) == ERROR_SUCCESS;
+    OverrideRegViews(std::vector<TRegView>{TRegView::Default});
   }
   ~TRegistrySandbox() {
+    OverrideRegViews(std::nullopt);
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
     machine_.reset();

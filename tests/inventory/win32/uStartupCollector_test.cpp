@@ -260,3 +260,50 @@ TEST(StartupCollection, AValueWhoseNameHoldsAZeroKeepsItsOwnCommandLine) {
       {std::string("Tool\0hidden", 11), "c:\\evil.exe"}};
   EXPECT_EQ(items, expected);
 }
+
+// The machine's Run key is one key per registry view; the user's is one key
+// both views share. A value in each view is an item of that view, two values of
+// one name in the two views are two items, and a shared key's value is one.
+TEST(StartupCollection, EachViewOfAKeyGivesItsOwnItemsAndASharedKeyOne) {
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  struct Value {
+    HKEY root;
+    REGSAM view;
+    std::string name;
+    const char* data;
+  };
+  const Value values[] = {{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "NbOnly64-" + pid, "only64.exe"},
+                          {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, "NbOnly32-" + pid, "only32.exe"},
+                          {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "NbTwin-" + pid, "twin64.exe"},
+                          {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, "NbTwin-" + pid, "twin32.exe"},
+                          {HKEY_CURRENT_USER, KEY_WOW64_32KEY, "NbUser-" + pid, "user.exe"}};
+  auto write = [&](const Value& v, bool remove) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(v.root, run.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | v.view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    TRegKey owner(key);
+    if (remove) {
+      RegDeleteValueA(key, v.name.c_str());
+    } else {
+      RegSetValueExA(key, v.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.data),
+                     static_cast<DWORD>(strlen(v.data) + 1));
+    }
+  };
+  for (const Value& v : values) write(v, false);
+
+  StartupCollection().Collect();
+  std::vector<std::string> ours;
+  for (int i = 0; i < StartupCollection().Count(); ++i) {
+    const TUnitInfo& item = StartupCollection().Items(i);
+    if (item.Name.find("-" + pid) == std::string::npos) continue;
+    ours.push_back(item.Name.substr(0, item.Name.find('-')) + " " + item.FileName + " " +
+                   std::string(RegViewName(item.View)) + (item.RootKey == kRegCurrentUser ? " HKCU" : " HKLM"));
+  }
+  for (const Value& v : values) write(v, true);
+  std::sort(ours.begin(), ours.end());
+  const std::vector<std::string> expected = {"NbOnly32 only32.exe 32-bit HKLM", "NbOnly64 only64.exe 64-bit HKLM",
+                                             "NbTwin twin32.exe 32-bit HKLM", "NbTwin twin64.exe 64-bit HKLM",
+                                             "NbUser user.exe  HKCU"};
+  EXPECT_EQ(ours, expected);
+}

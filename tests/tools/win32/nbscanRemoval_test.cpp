@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +130,137 @@ TEST_F(NbscanRemoval, ThreatsAreRemovedQuarantinedListedAndRestored) {
   EXPECT_EQ(left[0].substr(0, left[0].find('\t')), entries[1].substr(0, entries[1].find('\t')));
   for (const char* id : {"..\\x", "missing", ""}) EXPECT_EQ(Nbscan(std::string("--quarantine-delete \"") + id + "\"").exitCode, 2u) << id;
   EXPECT_EQ(Lines(Nbscan("--quarantine-list").out).size(), 1u);
+}
+
+// A 64-bit system has two registry views, and Windows starts and loads from
+// both. Values and classes in the 32-bit view only, the 64-bit view only, and
+// both (same names) are each listed once with their view; a removal takes the
+// threat rows' own view and leaves the same name in the other; a restore puts
+// each back in its view.
+TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string twin = "NbViewTwin-" + pid, only32 = "NbViewOnly32-" + pid;
+  // Class ids of this test: 32-bit only (a threat), 64-bit only, and both.
+  auto Id = [](int n) {
+    char id[48];
+    snprintf(id, sizeof id, "{6E627465-7374-4E42-9C1%d-%012lX}", n, static_cast<unsigned long>(GetCurrentProcessId()));
+    return std::string(id);
+  };
+  const std::string a32 = Id(1), a64 = Id(2), both = Id(3);
+  // Startup records match a part of the value's name and its file; class records the class id.
+  WriteDB("dbase.nb1", "NbView\tX\tnbviewthreat.exe\tplanted\r\n");
+  WriteDB("dbase.nb3", "Nb view threat\tX\t" + a32.substr(1, 36) + "\tnbview\tplanted\r\n" +
+                           "Nb view 64\tL\t" + a64.substr(1, 36) + "\tnbview\tknown\r\n" +
+                           "Nb view both\tL\t" + both.substr(1, 36) + "\tnbview\tknown\r\n");
+  struct Value {
+    REGSAM view;
+    std::string name, data;
+  };
+  const std::vector<Value> values = {{KEY_WOW64_64KEY, twin, "C:\\Nowhere\\nbviewthreat.exe"},
+                                     {KEY_WOW64_32KEY, twin, "C:\\Nowhere\\nbviewclean.exe"},
+                                     {KEY_WOW64_32KEY, only32, "C:\\Nowhere\\nbviewthreat.exe /32"}};
+  auto runKey = [&](REGSAM view) {
+    TRegKey key;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(kRunKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                    key.put(), nullptr);
+    return key;
+  };
+  auto valueIn = [&](REGSAM view, const std::string& name) {
+    TRegKey key = runKey(view);
+    return RegValueExists(key.get(), name) ? ReadRegString(key.get(), name) : std::string("(none)");
+  };
+  auto classIn = [&](REGSAM view, const std::string& id) {
+    TRegKey key;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + id).c_str(), 0, KEY_READ | view, key.put()) ==
+           ERROR_SUCCESS;
+  };
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } cleanup{[&] {
+    for (const Value& v : values) RegDeleteValueW(runKey(v.view).get(), Utf8ToWide(v.name).c_str());
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+      TRegKey classes;
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | view, classes.put()) != ERROR_SUCCESS) continue;
+      for (const std::string& id : {a32, a64, both}) DeleteRegKeyTree(classes.get(), id, view);
+    }
+  }};
+  for (const Value& v : values) {
+    const std::wstring data = Utf8ToWide(v.data);
+    ASSERT_EQ(RegSetValueExW(runKey(v.view).get(), Utf8ToWide(v.name).c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  struct Class {
+    REGSAM view;
+    std::string id, name;
+  };
+  const std::vector<Class> classes = {{KEY_WOW64_32KEY, a32, "Nb class 32"},
+                                      {KEY_WOW64_64KEY, a64, "Nb class 64"},
+                                      {KEY_WOW64_64KEY, both, "Nb class both 64"},
+                                      {KEY_WOW64_32KEY, both, "Nb class both 32"}};
+  for (const Class& c : classes) {
+    TRegKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + c.id).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS | c.view, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(WriteRegString(key.get(), "", c.name));
+    // Only a class with a server file is listed.
+    TRegKey server;
+    ASSERT_EQ(RegCreateKeyExW(key.get(), L"InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS | c.view, nullptr,
+                              server.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(WriteRegString(server.get(), "", "C:\\Nowhere\\nbview.dll"));
+  }
+  ASSERT_FALSE(classIn(KEY_WOW64_64KEY, a32)) << "the prefix has no separate 32-bit class view";
+
+  const TProcessResult listed = Nbscan("--csv --db-dir " + Folder(dir_));
+  // Status, type, name and view of each of the test's rows.
+  std::vector<std::string> ours;
+  for (const std::string& line : Lines(listed.out)) {
+    if (line.find(",NbView") == std::string::npos && line.find(",Nb class") == std::string::npos) continue;
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == ',') {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    ASSERT_EQ(fields.size(), 6u) << line;
+    ours.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[5]);
+  }
+  std::sort(ours.begin(), ours.end());
+  const std::vector<std::string> expected = {
+      "Secure,ActiveX,Nb class 64,64-bit",      "Secure,ActiveX,Nb class both 32,32-bit",
+      "Secure,ActiveX,Nb class both 64,64-bit", "Threat,ActiveX,Nb class 32,32-bit",
+      "Threat,Startup," + only32 + ",32-bit",   "Threat,Startup," + twin + ",64-bit",
+      "Unknown,Startup," + twin + ",32-bit",
+  };
+  EXPECT_EQ(ours, expected) << listed.out;
+
+  const TProcessResult removed = Nbscan("--remove-threats --db-dir " + Folder(dir_));
+  EXPECT_EQ(removed.exitCode, 1u) << removed.out;
+  EXPECT_EQ(valueIn(KEY_WOW64_64KEY, twin), "(none)");
+  EXPECT_EQ(valueIn(KEY_WOW64_32KEY, twin), "C:\\Nowhere\\nbviewclean.exe");  // the other view's stays
+  EXPECT_EQ(valueIn(KEY_WOW64_32KEY, only32), "(none)");
+  EXPECT_FALSE(classIn(KEY_WOW64_32KEY, a32));
+  EXPECT_TRUE(classIn(KEY_WOW64_64KEY, both));
+  EXPECT_TRUE(classIn(KEY_WOW64_32KEY, both));
+
+  const std::vector<std::string> entries = Lines(Nbscan("--quarantine-list").out);
+  ASSERT_EQ(entries.size(), 3u) << removed.out;
+  for (const std::string& entry : entries) {
+    const TProcessResult restored = Nbscan("--restore " + entry.substr(0, entry.find('\t')));
+    EXPECT_EQ(restored.exitCode, 0u) << restored.out;
+  }
+  EXPECT_EQ(valueIn(KEY_WOW64_64KEY, twin), "C:\\Nowhere\\nbviewthreat.exe");
+  EXPECT_EQ(valueIn(KEY_WOW64_32KEY, twin), "C:\\Nowhere\\nbviewclean.exe");
+  EXPECT_EQ(valueIn(KEY_WOW64_32KEY, only32), "C:\\Nowhere\\nbviewthreat.exe /32");
+  EXPECT_EQ(valueIn(KEY_WOW64_64KEY, only32), "(none)");  // back in its own view only
+  EXPECT_TRUE(classIn(KEY_WOW64_32KEY, a32));
+  EXPECT_FALSE(classIn(KEY_WOW64_64KEY, a32));
 }
 
 }  // namespace
