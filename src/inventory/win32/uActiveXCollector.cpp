@@ -8,8 +8,9 @@
 
 namespace {
 
+// `listed`: the id came from listing `classes` (a collection), not from a caller.
 bool ReadActiveX(HKEY classes, const std::string& id, IFileFacts* serverFiles, TCollector& collector,
-                 TUnitInfo& item) {
+                 TUnitInfo& item, bool listed) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
@@ -17,7 +18,7 @@ bool ReadActiveX(HKEY classes, const std::string& id, IFileFacts* serverFiles, T
   item.Description.clear();
   item.LoadedByExplorer = false;
   item.ReadError.clear();
-  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, serverFiles, collector, item);
+  return ReadClassRegistration(classes, id, TServerFallback::InstalledVersion, serverFiles, collector, item, listed);
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list, TRegView vi
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey, kRegFullAccess | RegViewAccess(item.View));
   TSystemFileFacts system;
-  return ReadActiveX(classes.get(), id, &system, *this, item);
+  return ReadActiveX(classes.get(), id, &system, *this, item, false);
 }
 
 void TActiveXCollector::Collect() {
@@ -52,7 +53,7 @@ void TActiveXCollector::Collect() {
       pending.Item().Kind = ukActiveX;
       pending.Item().View = classes.View;
       // Kept whether or not the class opened, and also when a value could not be read.
-      ReadActiveX(classes.Key.get(), id, serverFiles, *this, pending.Item());
+      ReadActiveX(classes.Key.get(), id, serverFiles, *this, pending.Item(), true);
       pending.Keep();
     }
   }

@@ -19,8 +19,9 @@ bool LoadedByExplorer(HKEY registration, const std::string& place, TCollector& c
 }
 
 // True when the class key opened. The item's view decides where both keys are read.
+// `listed`: the id came from listing `registrations` (a collection).
 bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts& serverFiles,
-             TCollector& collector, TUnitInfo& item) {
+             TCollector& collector, TUnitInfo& item, bool listed) {
   item.Name.clear();
   item.FileName.clear();
   item.CLSID.clear();
@@ -29,7 +30,7 @@ bool ReadBHO(HKEY registrations, HKEY classes, const std::string& id, IFileFacts
   item.ReadError.clear();
   {
     const std::string place = RegPlaceName(kRegLocalMachine, std::string(kBHOListKey) + "\\" + id, item.View);
-    TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item).Key;
+    TRegKey registration = OpenSubKeyOrSkip(registrations, id, place, collector, &item, item.View, listed).Key;
     item.LoadedByExplorer = LoadedByExplorer(registration.get(), place, collector, item);
   }
   const bool opened = ReadClassRegistration(classes, id, TServerFallback::None, &serverFiles, collector, item);
@@ -53,7 +54,7 @@ bool TBHOCollection::ReadItem(const std::string& id, TUnitInfo& item) {
   TRegKey registrations = OpenRegKey(kRegLocalMachine, kBHOListKey, kRegFullAccess | inView);
   TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey, kRegFullAccess | inView);
   TSystemFileFacts system;
-  return ReadBHO(registrations.get(), classes.get(), id, system, *this, item);
+  return ReadBHO(registrations.get(), classes.get(), id, system, *this, item, false);
 }
 
 void TBHOCollection::Collect() {
@@ -72,7 +73,7 @@ void TBHOCollection::Collect() {
       TPendingItem pending(*this);
       pending.Item().View = registrations.View;
       // Kept whether or not the class opened, and also when a value could not be read.
-      ReadBHO(registrations.Key.get(), classes.get(), id, serverFiles, *this, pending.Item());
+      ReadBHO(registrations.Key.get(), classes.get(), id, serverFiles, *this, pending.Item(), true);
       pending.Item().Kind = ukBHO;
       pending.Keep();
     }

@@ -4,9 +4,9 @@
 #include "util/win32/uRegistry.h"
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
-                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item) {
+                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item, bool listed) {
   const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id, item.View);
-  const TInventoryKey classKey = OpenSubKeyOrSkip(classes, id, place, collector, &item);
+  const TInventoryKey classKey = OpenSubKeyOrSkip(classes, id, place, collector, &item, item.View, listed);
   if (classKey.Unreadable) item.CLSID = id;  // still named, and marked as not read
   if (!classKey.Key) return false;
   item.Name = ReadStringOrSkip(classKey.Key.get(), "", place, collector, item).value_or("");

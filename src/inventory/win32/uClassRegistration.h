@@ -27,8 +27,10 @@ enum class TServerFallback {
 // and Description come from the server file through `serverFiles`
 // (ApplyServerVersionStrings); with null they are left to the caller. Version
 // information problems are swallowed.
+// `listed`: `id` came from listing `classes`, so a class key that does not
+// open, even as "not found", is noted rather than taken for absent.
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
-                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item);
+                           IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item, bool listed = false);
 
 // Appends a record for the collector to fill and takes it back out again when
 // the filling raises, so a failing class leaves no half-read record behind.

@@ -61,11 +61,11 @@ void NoteSkipped(TCollector& collector, const std::string& place, const std::str
 }
 
 TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place, TCollector& collector,
-                               TUnitInfo* item) {
+                               TUnitInfo* item, bool listed) {
   TInventoryKey opened;
   LONG result = open(kRegFullAccess, opened.Key);
   if (result == ERROR_ACCESS_DENIED) result = open(KEY_READ, opened.Key);
-  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return opened;
+  if (result == ERROR_SUCCESS || (result == ERROR_FILE_NOT_FOUND && !listed)) return opened;
   // The other place where the collectors go past what they cannot read: a key
   // that is there but does not open (access denied, a link that leads
   // nowhere it can follow) used to read as empty, and so as clean.
@@ -88,11 +88,11 @@ TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& 
 }
 
 TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
-                               TUnitInfo* item, TRegView view) {
+                               TUnitInfo* item, TRegView view, bool listed) {
   const REGSAM inView = RegViewAccess(item ? item->View : view);
   return OpenInventoryKey(
       [&](REGSAM access, TRegKey& key) { return TryOpenRegSubKey(parent, name, access | inView, key); }, place,
-      collector, item);
+      collector, item, listed);
 }
 
 std::vector<TViewKey> OpenKeyInViews(TRegRoot root, const std::string& path, TCollector& collector) {

@@ -46,8 +46,10 @@ using TKeyOpener = std::function<LONG(REGSAM access, TRegKey& key)>;
 // administrative rights may not have full access to the machine's keys, and
 // those keys must still be read). A key that still does not open for another
 // reason than being absent is noted at `place`, on `item` when one is given.
+// A `listed` key, one its parent has just listed by name, is never absent: a
+// link that leads nowhere, or a key gone since the listing, is noted as well.
 TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place, TCollector& collector,
-                               TUnitInfo* item = nullptr);
+                               TUnitInfo* item = nullptr, bool listed = false);
 // The same for root\path in a view (noted as RegPlaceName(root, path, view))
 // and for a subkey of a key already open (noted at `place`). A subkey opens in
 // the view of `item` when one is given, else in `view`: every open below a
@@ -55,7 +57,7 @@ TInventoryKey OpenInventoryKey(const TKeyOpener& open, const std::string& place,
 TInventoryKey OpenKeyOrSkip(TRegRoot root, const std::string& path, TCollector& collector,
                             TRegView view = TRegView::Default);
 TInventoryKey OpenSubKeyOrSkip(HKEY parent, const std::string& name, const std::string& place, TCollector& collector,
-                               TUnitInfo* item = nullptr, TRegView view = TRegView::Default);
+                               TUnitInfo* item = nullptr, TRegView view = TRegView::Default, bool listed = false);
 
 // A place of the inspected system opened in every view the system has: one
 // key per view, in RegViewsToRead order, each with the view it was opened in;

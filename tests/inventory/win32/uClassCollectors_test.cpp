@@ -366,3 +366,43 @@ TEST_F(ClassCollectors, KeysThatDoNotOpenAndLongClassIdsHideNothing) {
   ASSERT_EQ(BHOCollection().Skipped().size(), 1u);
   EXPECT_EQ(BHOCollection().Skipped()[0].Place, "HKEY_LOCAL_MACHINE\\" + kBHOList + "\\" + Id(1));
 }
+
+// A key its parent lists that then opens as "not found" (a link that leads
+// nowhere, or a key deleted between the listing and the open) is not absent:
+// the class or registration is listed as not read and noted, like one that
+// does not open for any other reason. Only a key looked up by name (a helper
+// object's class) may be absent.
+TEST_F(ClassCollectors, AListedKeyThatOpensAsNotFoundIsNotedNotDropped) {
+  const std::wstring nowhere =
+      L"\\Registry\\Machine\\Software\\NettlebaneTests\\Nowhere-" + std::to_wstring(GetCurrentProcessId());
+  Class(Id(1)).String("", "Before");
+  ClassSub(Id(1), "InprocServer32").String("", ServerDll());
+  TLinkKey classLink(HKEY_CLASSES_ROOT, "CLSID\\" + Id(2), nowhere);
+  Registration(Id(3));  // a helper object with no class key: absent, not unread
+  TLinkKey registrationLink(HKEY_LOCAL_MACHINE, kBHOList + "\\" + Id(4), nowhere);
+  Class(Id(4)).String("", "Linked helper");
+  ASSERT_TRUE(classLink.ok() && registrationLink.ok());
+
+  ActiveXCollector().Collect();
+  std::vector<std::string> listed;
+  for (int i = 0; i < ActiveXCollector().Count(); ++i) {
+    const TUnitInfo& item = ActiveXCollector().Items(i);
+    listed.push_back(item.CLSID + (item.ReadError.empty() ? " read" : " unread"));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{Id(1) + " read", Id(2) + " unread", Id(4) + " read"}));
+  ASSERT_EQ(ActiveXCollector().Skipped().size(), 1u);
+  EXPECT_EQ(ActiveXCollector().Skipped()[0].Place, "HKEY_CLASSES_ROOT\\CLSID\\" + Id(2));
+
+  BHOCollection().Collect();
+  listed.clear();
+  for (int i = 0; i < BHOCollection().Count(); ++i) {
+    const TUnitInfo& item = BHOCollection().Items(i);
+    listed.push_back(item.CLSID + " " + item.Name + (item.ReadError.empty() ? " read" : " unread"));
+  }
+  std::sort(listed.begin(), listed.end());
+  // The class id of a helper object without a class key is not known to be its own.
+  EXPECT_EQ(listed, (std::vector<std::string>{"  read", Id(4) + " Linked helper unread"}));
+  ASSERT_EQ(BHOCollection().Skipped().size(), 1u);
+  EXPECT_EQ(BHOCollection().Skipped()[0].Place, "HKEY_LOCAL_MACHINE\\" + kBHOList + "\\" + Id(4));
+}
