@@ -35,6 +35,10 @@ struct TUnitInfo {
   // The registry view RootKey\RegKey was read in, and every key of the item
   // is opened in for a removal (see util/uRegView.h).
   TRegView View = TRegView::Default;
+  // The account whose hive holds the item when that is another user's than
+  // the one this program runs as ("DOMAIN\\name", or the hive's SID); empty for
+  // the current user's places and the machine's.
+  std::string User;
   bool LoadedByExplorer = false;
   // Empty for an item read whole. Otherwise what could not be read of it (the
   // registry's message naming the value, then the key): the item holds only

@@ -11,9 +11,15 @@ std::string CompanyOf(const TUnitInfo& item) { return item.Company; }
 std::string VersionOf(const TUnitInfo& item) { return item.Version; }
 std::string ClassIdOf(const TUnitInfo& item) { return item.CLSID; }
 std::string ViewOf(const TUnitInfo& item) { return std::string(RegViewName(item.View)); }
-// Two values of one name in the two registry views are two rows a user tells
-// apart: the one outside the native view says which it is.
-std::string NameShown(const TUnitInfo& item) { return item.Name + std::string(RegViewSuffix(item.View)); }
+std::string UserOf(const TUnitInfo& item) { return item.User; }
+// Two values of one name in the two registry views, or in two users' keys, are
+// two rows a user tells apart: one outside the native view says which it is,
+// one of another user whose.
+std::string NameShown(const TUnitInfo& item) {
+  std::string shown = item.Name + std::string(RegViewSuffix(item.View));
+  if (!item.User.empty()) shown += " (user " + item.User + ")";
+  return shown;
+}
 // The list and the log show the file when there is no description.
 std::string CommentsShown(const TUnitInfo& item) { return item.Description.empty() ? item.FileName : item.Description; }
 std::string VendorShown(const TUnitInfo& item) { return item.Company.empty() ? kUnknownVendor : item.Company; }
@@ -30,6 +36,7 @@ const TItemField kFields[] = {
     {TItemFieldId::Version, nullptr, "version", -1, nullptr, 0, TLogPlace::None, &VersionOf, nullptr},
     {TItemFieldId::ClassId, nullptr, "classId", -1, nullptr, 0, TLogPlace::None, &ClassIdOf, nullptr},
     {TItemFieldId::View, "View", "view", -1, nullptr, 0, TLogPlace::None, &ViewOf, nullptr},
+    {TItemFieldId::User, "User", "user", -1, nullptr, 0, TLogPlace::None, &UserOf, nullptr},
 };
 
 }  // namespace

@@ -25,10 +25,11 @@ TEST(ScanTable, CsvQuotesOnlyWhatNeedsIt) {
   std::vector<TUnitInfo> viewed = items;
   viewed[0].View = TRegView::Bits32;
   viewed[1].View = TRegView::Bits64;
+  viewed[1].User = "HOST\\bob";
   EXPECT_EQ(FormatScanCsv(viewed),
-            "Status,Type,Name,File,Comments,View\r\n"
-            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit\r\n"
-            "Secure,Service,plain,,,64-bit\r\n");
+            "Status,Type,Name,File,Comments,View,User\r\n"
+            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit,\r\n"
+            "Secure,Service,plain,,,64-bit,HOST\\bob\r\n");
 }
 
 TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
@@ -40,8 +41,8 @@ TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
   std::vector<TUnitInfo> viewed = items;
   viewed[2].View = TRegView::Bits32;
   EXPECT_EQ(FormatScanTable(viewed),
-            "Status      Type     Name                File      Comments   View\n"
-            "----------  -------  ------------------  --------  ---------  ------\n"
+            "Status      Type     Name                File      Comments   View    User\n"
+            "----------  -------  ------------------  --------  ---------  ------  ----\n"
             "Threat      Startup  Tool                c:\\t.exe  bad thing\n"
             "Unknown     BHO      A much longer name  x\n"
             "Suspicious  ActiveX  n                   f         d          32-bit\n");
@@ -62,10 +63,10 @@ TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
             "[\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\"},\n"
+            "\"view\": \"\", \"user\": \"\"},\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\"}\n"
+            "\"view\": \"\", \"user\": \"\"}\n"
             "]\n");
 }
 

@@ -1,5 +1,6 @@
 #include "inventory/win32/uStartupCollector.h"
 
+#include "inventory/win32/uLoadedUsers.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/uText.h"
 #include "util/win32/uRegistry.h"
@@ -17,6 +18,18 @@ void TStartupCollection::Collect() {
     for (const char* path : {kRunKey, kRunOnceKey}) {
       // Each view that has its own key gives its own items.
       for (const TViewKey& key : OpenKeyInViews(root, path, *this)) ReadRunValues(key.Key.get(), root, path, key.View);
+    }
+  }
+  // Every other loaded user's keys start that user's programs as the current
+  // user's do; their items name the user.
+  for (const TLoadedUser& user : OtherLoadedUsers(*this)) {
+    for (const char* path : {kRunKey, kRunOnceKey}) {
+      const std::string inHive = "\\" + user.Hive + path;
+      for (const TViewKey& key : OpenKeyInViews(kRegUsers, inHive, *this)) {
+        const int first = Count();
+        ReadRunValues(key.Key.get(), kRegUsers, inHive, key.View);
+        for (int i = first; i < Count(); ++i) Items(i).User = user.Account;
+      }
     }
   }
 }

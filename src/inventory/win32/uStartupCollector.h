@@ -10,7 +10,8 @@
 class TStartupCollection : public TCollector {
 public:
   // Reads the four keys in their fixed order, each in the 64-bit view, then
-  // the 32-bit one where that is another key.
+  // the 32-bit one where that is another key; then the Run and RunOnce keys
+  // of every other loaded user, in HKEY_USERS' order, their items naming the user.
   void Collect() override;
   // Appends one item per value of root\path in a view; false when the key cannot be
   // opened (noted in Skipped() unless it is absent). A value that cannot be

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/win32/uTolerantRead.h"
 #include "support/uCountedValueName.h"
 #include "support/uRegistryLink.h"
 #include "util/uErrors.h"
@@ -305,5 +306,52 @@ TEST(StartupCollection, EachViewOfAKeyGivesItsOwnItemsAndASharedKeyOne) {
   const std::vector<std::string> expected = {"NbOnly32 only32.exe 32-bit HKLM", "NbOnly64 only64.exe 64-bit HKLM",
                                              "NbTwin twin32.exe 32-bit HKLM", "NbTwin twin64.exe 64-bit HKLM",
                                              "NbUser user.exe  HKCU"};
+  EXPECT_EQ(ours, expected);
+}
+
+// Another signed-in user's Run key starts that user's programs: its values are
+// items naming the user (the hive's SID where the account is unknown), kept
+// apart from the current user's; the classes hive beside it is no user's hive,
+// and the current user's own hive is read once, as HKEY_CURRENT_USER.
+TEST(StartupCollection, OtherLoadedUsersRunKeysNameTheirUser) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string hive = "S-1-5-21-77-77-77-" + pid;
+  const std::string run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  struct Value {
+    HKEY root;
+    std::string key, name;
+  };
+  const Value values[] = {{HKEY_USERS, hive + run, "NbOther-" + pid},
+                          {HKEY_USERS, hive + "_Classes" + run, "NbClassesHive-" + pid},
+                          {HKEY_CURRENT_USER, run.substr(1), "NbMine-" + pid}};
+  struct Cleanup {
+    std::string hive;
+    std::string mine;
+    ~Cleanup() {
+      RegDeleteTreeA(HKEY_USERS, hive.c_str());
+      RegDeleteTreeA(HKEY_USERS, (hive + "_Classes").c_str());
+      if (TRegKey key = OpenRegKey(kRegCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
+        RegDeleteValueA(key.get(), mine.c_str());
+    }
+  } cleanup{hive, "NbMine-" + pid};
+  for (const Value& v : values) {
+    TRegKey key;
+    ASSERT_EQ(RegCreateKeyExA(v.root, v.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS)
+        << v.key;
+    ASSERT_TRUE(WriteRegString(key.get(), v.name, "c:\\tools\\" + v.name + ".exe"));
+  }
+
+  StartupCollection().Collect();
+  std::vector<std::string> ours;
+  for (int i = 0; i < StartupCollection().Count(); ++i) {
+    const TUnitInfo& item = StartupCollection().Items(i);
+    if (item.Name.find("-" + pid) == std::string::npos) continue;
+    ours.push_back(item.Name.substr(0, item.Name.find('-')) + " user=" + item.User + " " +
+                   RegPlaceName(item.RootKey, item.RegKey, item.View));
+  }
+  std::sort(ours.begin(), ours.end());
+  const std::vector<std::string> expected = {"NbMine user= HKEY_CURRENT_USER" + run,
+                                             "NbOther user=" + hive + " HKEY_USERS\\" + hive + run};
   EXPECT_EQ(ours, expected);
 }

@@ -228,7 +228,7 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
         fields.back() += c;
       }
     }
-    ASSERT_EQ(fields.size(), 6u) << line;
+    ASSERT_EQ(fields.size(), 7u) << line;
     ours.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[5]);
   }
   std::sort(ours.begin(), ours.end());

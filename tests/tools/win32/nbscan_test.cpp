@@ -64,9 +64,9 @@ TEST_F(NbscanTest, AThreatGivesExitStatusOneAndQuotedCsv) {
   AddRunValue("C:\\Nowhere\\EVIL.exe /silent");
   const TProcessResult result = Nbscan("--csv --db-dir \"" + dir_ + "\"");
   EXPECT_EQ(result.exitCode, 1u) << result.out;
-  EXPECT_EQ(result.out.rfind("Status,Type,Name,File,Comments,View\r\n", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.rfind("Status,Type,Name,File,Comments,View,User\r\n", 0), 0u) << result.out;
   const std::string row = "Threat,Startup,\"" + std::string("Nb,\"\"E2E\"\"-") + std::to_string(GetCurrentProcessId()) +
-                          "\",c:\\nowhere\\evil.exe,\"bad, \"\"really\"\"\",\r\n";  // the user's Run key: both views' one
+                          "\",c:\\nowhere\\evil.exe,\"bad, \"\"really\"\"\",,\r\n";  // a shared key, this user
   EXPECT_NE(result.out.find(row), std::string::npos) << result.out;
 }
 
@@ -124,7 +124,7 @@ TEST_F(NbscanTest, JsonListsEveryMemberAndLogGoesIntoTheFolder) {
   const std::string object = "{\"status\": \"Threat\", \"kind\": \"Startup\", \"name\": \"Nb,\\\"E2E\\\"-" +
                              std::to_string(GetCurrentProcessId()) +
                              "\", \"file\": \"c:\\\\nowhere\\\\evil.exe\", \"comments\": \"bad <b>\\\"one\\\"</b>\", "
-                             "\"company\": \"\", \"version\": \"\", \"classId\": \"\", \"view\": \"\"}";
+                             "\"company\": \"\", \"version\": \"\", \"classId\": \"\", \"view\": \"\", \"user\": \"\"}";
   EXPECT_NE(result.out.find(object), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("[\n  {"), std::string::npos) << result.out;
 
