@@ -24,3 +24,8 @@ std::vector<std::string> OtherUserHives(const std::vector<std::string>& listed, 
 }
 
 std::string ClassesHiveOf(std::string_view userHive) { return std::string(userHive) + std::string(kClassesSuffix); }
+
+TClassRoot ClassRootOf(const TUnitInfo& item) {
+  if (item.RootKey == kRegUsers && !item.RegKey.empty()) return {kRegUsers, item.RegKey};
+  return {kRegClassesRoot, ""};
+}

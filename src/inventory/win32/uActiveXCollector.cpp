@@ -1,6 +1,8 @@
 #include "inventory/win32/uActiveXCollector.h"
 
+#include "inventory/uUserHives.h"
 #include "inventory/win32/uClassRegistration.h"
+#include "inventory/win32/uLoadedUsers.h"
 #include "inventory/win32/uSystemFileFacts.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegViewAccess.h"
@@ -32,7 +34,8 @@ bool TActiveXCollector::GetCLSIDList(std::vector<std::string>& list, TRegView vi
 }
 
 bool TActiveXCollector::ReadItem(const std::string& id, TUnitInfo& item) {
-  TRegKey classes = OpenRegKey(kRegClassesRoot, kClassesKey, kRegFullAccess | RegViewAccess(item.View));
+  const TClassRoot root = ClassRootOf(item);
+  TRegKey classes = OpenRegKey(root.Root, root.Path + kClassesKey, kRegFullAccess | RegViewAccess(item.View));
   TSystemFileFacts system;
   return ReadActiveX(classes.get(), id, &system, *this, item, false);
 }
@@ -46,14 +49,28 @@ void TActiveXCollector::Collect() {
   IFileFacts* const serverFiles = shared_ ? nullptr : &own;
   // Thousands of classes in each view: the view's class root is opened once
   // and every class key relative to it, and the names come from that same handle.
-  for (const TViewKey& classes : OpenKeyInViews(kRegClassesRoot, kClassesKey, *this)) {
-    const std::string place = RegPlaceName(kRegClassesRoot, kClassesKey, classes.View);
+  ReadClassRoot({kRegClassesRoot, ""}, "", serverFiles);
+  // Another loaded user's own classes load in that user's programs as the
+  // current user's do (HKEY_CLASSES_ROOT holds only the current user's).
+  for (const TLoadedUser& user : OtherLoadedUsers(*this))
+    ReadClassRoot({kRegUsers, "\\" + ClassesHiveOf(user.Hive)}, user.Account, serverFiles);
+}
+
+void TActiveXCollector::ReadClassRoot(const TClassRoot& root, const std::string& user, IFileFacts* serverFiles) {
+  for (const TViewKey& classes : OpenKeyInViews(root.Root, root.Path + kClassesKey, *this)) {
+    const std::string place = RegPlaceName(root.Root, root.Path + kClassesKey, classes.View);
     for (const std::string& id : SubKeyNamesOrSkip(classes.Key.get(), place, *this)) {
       TPendingItem pending(*this);
-      pending.Item().Kind = ukActiveX;
-      pending.Item().View = classes.View;
+      TUnitInfo& item = pending.Item();
+      item.Kind = ukActiveX;
+      item.View = classes.View;
+      if (root.Root == kRegUsers) {
+        item.RootKey = root.Root;
+        item.RegKey = root.Path;
+      }
+      item.User = user;
       // Kept whether or not the class opened, and also when a value could not be read.
-      ReadActiveX(classes.Key.get(), id, serverFiles, *this, pending.Item(), true);
+      ReadActiveX(classes.Key.get(), id, serverFiles, *this, item, true);
       pending.Keep();
     }
   }

@@ -1,11 +1,13 @@
 #include "inventory/win32/uClassRegistration.h"
 
+#include "inventory/uUserHives.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uRegistry.h"
 
 bool ReadClassRegistration(HKEY classes, const std::string& id, TServerFallback fallback,
                            IFileFacts* serverFiles, TCollector& collector, TUnitInfo& item, bool listed) {
-  const std::string place = RegPlaceName(kRegClassesRoot, std::string(kClassesKey) + "\\" + id, item.View);
+  const TClassRoot root = ClassRootOf(item);
+  const std::string place = RegPlaceName(root.Root, root.Path + kClassesKey + "\\" + id, item.View);
   const TInventoryKey classKey = OpenSubKeyOrSkip(classes, id, place, collector, &item, item.View, listed);
   if (classKey.Unreadable) item.CLSID = id;  // still named, and marked as not read
   if (!classKey.Key) return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "inventory/uUserHives.h"
 #include "inventory/win32/uService.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
@@ -82,10 +83,11 @@ bool IsClassRootStructure(const std::string& name) {
   return false;
 }
 
-// The default value of HKCR\path in a view, or empty. A value of another type
-// names no key: the saving goes on without it, the class key itself is saved whole.
-std::string ClassRootDefault(const std::string& path, TRegView view) {
-  TRegKey key = OpenRegKey(kRegClassesRoot, path, KEY_READ | RegViewAccess(view));
+// The default value of a key below a class root in a view, or empty. A value
+// of another type names no key: the saving goes on without it, the class key
+// itself is saved whole.
+std::string ClassRootDefault(const TClassRoot& root, const std::string& path, TRegView view) {
+  TRegKey key = OpenRegKey(root.Root, root.Path + "\\" + path, KEY_READ | RegViewAccess(view));
   if (!key) return {};
   try {
     return ReadRegString(key.get(), "");
@@ -102,9 +104,10 @@ bool IsCompanionName(const std::string& name) { return IsOneKeyName(name) && !Is
 bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
   if (!writer.SaveFile(item.FileName)) return false;
   if (IsOneKeyName(item.CLSID)) {
-    if (!writer.SaveKeyTree(kRegClassesRoot, "CLSID\\" + item.CLSID)) return false;
-    for (const std::string& key : ServerCompanionKeys(item.CLSID, item.View))
-      if (!writer.SaveKeyTree(kRegClassesRoot, key)) return false;
+    const TClassRoot root = ClassRootOf(item);
+    if (!writer.SaveKeyTree(root.Root, root.Path + "\\CLSID\\" + item.CLSID)) return false;
+    for (const std::string& key : ServerCompanionKeys(item.CLSID, item.View, root))
+      if (!writer.SaveKeyTree(root.Root, root.Path + "\\" + key)) return false;
     if (item.Kind == ukBHO && !writer.SaveKeyTree(kRegLocalMachine, kHelperObjectsKey + item.CLSID)) return false;
   }
   return item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey);
@@ -116,17 +119,17 @@ bool IsOneKeyName(const std::string& classId) {
   return !classId.empty() && classId.find('\\') == std::string::npos;
 }
 
-std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view) {
+std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view, const TClassRoot& root) {
   std::vector<std::string> keys;
   if (!IsOneKeyName(classId)) return keys;
   const std::string classKey = "CLSID\\" + classId;
   for (const char* progIdKey : {"\\ProgID", "\\VersionIndependentProgID"}) {
-    const std::string progId = ClassRootDefault(classKey + progIdKey, view);
+    const std::string progId = ClassRootDefault(root, classKey + progIdKey, view);
     if (!IsCompanionName(progId)) continue;
-    if (!EqualsIgnoringAsciiCase(ClassRootDefault(progId + "\\CLSID", view), classId)) continue;  // another class's
+    if (!EqualsIgnoringAsciiCase(ClassRootDefault(root, progId + "\\CLSID", view), classId)) continue;  // another's
     if (std::find(keys.begin(), keys.end(), progId) == keys.end()) keys.push_back(progId);
   }
-  const std::string library = ClassRootDefault(classKey + "\\TypeLib", view);
+  const std::string library = ClassRootDefault(root, classKey + "\\TypeLib", view);
   if (IsOneKeyName(library)) keys.push_back("TypeLib\\" + library);
   return keys;
 }
@@ -156,10 +159,10 @@ TFileDeletion DeleteServerFile(const std::string& fileName) {
   return TFileDeletion::Failed;
 }
 
-bool DeleteCLSIDKey(const std::string& classId, TRegView view) {
+bool DeleteCLSIDKey(const std::string& classId, TRegView view, const TClassRoot& root) {
   if (!IsOneKeyName(classId)) return false;
   const REGSAM inView = RegViewAccess(view);
-  TRegKey classes = OpenRegKey(kRegClassesRoot, "\\CLSID", kRegFullAccess | inView);
+  TRegKey classes = OpenRegKey(root.Root, root.Path + "\\CLSID", kRegFullAccess | inView);
   if (!classes) return false;
   return DeleteRegKeyTree(classes.get(), classId, inView);
 }
@@ -202,7 +205,7 @@ bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       outcome = FileOutcome(deletion);
       return deletion != TFileDeletion::Failed;
     }
-    const bool deleted = DeleteCLSIDKey(item.CLSID, item.View);
+    const bool deleted = DeleteCLSIDKey(item.CLSID, item.View, ClassRootOf(item));
     outcome = deleted ? "removed, class key deleted" : "not removed: no class key to delete";
     return deleted;
   });

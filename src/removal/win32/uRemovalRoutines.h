@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inventory/uCollector.h"
+#include "inventory/uUserHives.h"
 #include "removal/uQuarantine.h"
 
 class TMalwareCollector;
@@ -44,8 +45,10 @@ bool IsOneKeyName(const std::string& name);
 // class back, so a hostile value never takes in a foreign key) and its type
 // library's key "TypeLib\<id>". Names that are not one key's name, or that
 // name a key of the class root's own structure, are left out.
-// Read in the registry view `view`.
-std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view = TRegView::Default);
+// Read in the registry view `view` below the class root `root` (another
+// user's classes hive, or HKEY_CLASSES_ROOT); the keys are relative to it.
+std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view = TRegView::Default,
+                                             const TClassRoot& root = {kRegClassesRoot, ""});
 
 // Runs the registration tool hidden to unregister the server file and waits
 // for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.
@@ -55,7 +58,8 @@ bool UnregisterServer(const std::string& fileName);
 TFileDeletion DeleteServerFile(const std::string& fileName);
 // Deletes HKEY_CLASSES_ROOT\CLSID\<classId> of a registry view with its whole
 // subtree; true when the key itself was deleted.
-bool DeleteCLSIDKey(const std::string& classId, TRegView view = TRegView::Default);
+bool DeleteCLSIDKey(const std::string& classId, TRegView view = TRegView::Default,
+                    const TClassRoot& root = {kRegClassesRoot, ""});
 
 // The removal of one item of each kind. `outcome` receives the row's few words.
 // With a quarantine folder, what the removal will destroy is saved there

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "inventory/win32/uActiveXCollector.h"
 #include "removal/uMalwareCollector.h"
 #include "support/uCountedValueName.h"
 #include "support/uTestPaths.h"
@@ -281,3 +284,48 @@ TEST(RemovalRoutines, TheEngineRunsTheInstalledRoutines) {
 }
 
 }  // namespace
+
+// Another loaded user's own class is listed with that user and its class root,
+// and a removal deletes it from that user's classes hive, not from the current
+// user's classes, where a class of the same id stays.
+TEST(RemovalRoutines, AnotherUsersClassIsListedWithItsUserAndRemovedFromItsHive) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string hive = "S-1-5-21-77-77-78-" + pid;
+  const std::string id = "{6E627465-7374-4E42-9C20-0000" + std::string(8 - std::min<std::size_t>(8, pid.size()), '0') +
+                         pid.substr(0, 8) + "}";
+  struct Cleanup {
+    std::string hive, id;
+    ~Cleanup() {
+      RegDeleteTreeA(HKEY_USERS, hive.c_str());
+      RegDeleteTreeA(HKEY_USERS, (hive + "_Classes").c_str());
+      RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + id).c_str());
+    }
+  } cleanup{hive, id};
+  for (const auto& [root, path, name] : {std::tuple{HKEY_USERS, hive + "\\Software", std::string()},
+                                         std::tuple{HKEY_USERS, hive + "_Classes\\CLSID\\" + id, std::string("Theirs")},
+                                         std::tuple{HKEY_CLASSES_ROOT, "CLSID\\" + id, std::string("Mine")}}) {
+    TRegKey key;
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    if (!name.empty()) {
+      ASSERT_TRUE(WriteRegString(key.get(), "", name));
+    }
+  }
+
+  ActiveXCollector().Collect();
+  std::vector<TUnitInfo> ours;
+  for (int i = 0; i < ActiveXCollector().Count(); ++i)
+    if (ActiveXCollector().Items(i).CLSID == id) ours.push_back(ActiveXCollector().Items(i));
+  ASSERT_EQ(ours.size(), 2u);
+  const TUnitInfo& theirs = ours[0].Name == "Theirs" ? ours[0] : ours[1];
+  const TUnitInfo& mine = ours[0].Name == "Theirs" ? ours[1] : ours[0];
+  EXPECT_EQ(theirs.User, hive);  // no account of that SID on this machine
+  EXPECT_EQ(theirs.RootKey, kRegUsers);
+  EXPECT_EQ(theirs.RegKey, "\\" + hive + "_Classes");
+  EXPECT_EQ(mine.Name, "Mine");
+  EXPECT_EQ(mine.User, "");
+
+  EXPECT_TRUE(DeleteCLSIDKey(theirs.CLSID, theirs.View, ClassRootOf(theirs)));
+  EXPECT_FALSE(OpenRegKey(kRegUsers, hive + "_Classes\\CLSID\\" + id));
+  EXPECT_TRUE(OpenRegKey(kRegClassesRoot, "CLSID\\" + id));
+}
