@@ -15,8 +15,9 @@
 class TSystemFolderTwins {
 public:
   // `tag` makes the name the test's own; an empty source leaves that folder without a copy.
-  TSystemFolderTwins(const std::string& tag, const std::string& system32Source, const std::string& syswow64Source)
-      : name_("nbtwin-" + tag + "-" + std::to_string(GetCurrentProcessId()) + ".dll") {
+  TSystemFolderTwins(const std::string& tag, const std::string& system32Source, const std::string& syswow64Source,
+                     const std::string& extension = ".dll")
+      : name_("nbtwin-" + tag + "-" + std::to_string(GetCurrentProcessId()) + extension) {
     ok_ = !windows_.empty() && Place(system32Source, InSystem32()) && Place(syswow64Source, InSysWow64());
   }
   ~TSystemFolderTwins() {
