@@ -9,12 +9,14 @@ namespace {
 constexpr std::string_view kSystem32 = "System32";
 constexpr std::string_view kSysWow64 = "SysWOW64";
 constexpr std::string_view kSysnative = "Sysnative";
-// The long-path form of a drive path: the redirector maps it as well.
+// The long-path form of a drive path names the same folders.
 constexpr std::string_view kLongPathPrefix = "\\\\?\\";
 // Subfolders of System32 the redirector never maps: a 32-bit program opening
-// them reaches System32's own, as a 64-bit one does. Each as it follows
+// them reaches System32's own, as a 64-bit one does (driverstore since
+// Windows 7, the oldest system the program runs on). Each as it follows
 // "System32\".
-constexpr std::string_view kUnredirected[] = {"catroot", "catroot2", "driverstore", "drivers\\etc", "logfiles", "spool"};
+constexpr std::string_view kUnredirected[] = {"catroot",     "catroot2", "driverstore",
+                                             "drivers\\etc", "logfiles", "spool"};
 
 enum class TSystemFolder { None, System32, SysWow64, Sysnative };
 
