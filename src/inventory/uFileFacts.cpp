@@ -27,9 +27,14 @@ void TFileFactsCache::Clear() {
   versions_.clear();
 }
 
+std::string ItemFileInView(IFileFacts& files, std::string_view fileName, const TUnitInfo& item) {
+  return FileInView(fileName, item.View, files.PathSystem());
+}
+
 void ApplyServerVersionStrings(IFileFacts& files, const std::string& fileName, TUnitInfo& item) {
+  const std::string file = ItemFileInView(files, fileName, item);
   TFileVersionStrings strings;
-  if (!files.FileExists(fileName) || !files.ReadVersionStrings(fileName, strings)) return;
+  if (!files.FileExists(file) || !files.ReadVersionStrings(file, strings)) return;
   item.Company = std::move(strings.CompanyName);
   item.Description = std::move(strings.FileDescription);
 }

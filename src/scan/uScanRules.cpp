@@ -62,10 +62,14 @@ bool TScanRules::ProcessItem(TScanSection section, TUnitInfo& item, const std::f
 
 void TScanRules::ReadVersionInfo(const std::string& fileName, TUnitInfo& item) {
   TFileVersionStrings strings;
-  if (!system_.ReadVersionStrings(fileName, strings)) return;
+  if (!system_.ReadVersionStrings(ItemFileInView(system_, fileName, item), strings)) return;
   item.Company = strings.CompanyName;
   item.Description = strings.Comments;
   item.Version = strings.FileVersion.empty() ? strings.ProductVersion : strings.FileVersion;
+}
+
+bool TScanRules::FileExistsInView(const std::string& path, const TUnitInfo& item) {
+  return system_.FileExists(ItemFileInView(system_, path, item));
 }
 
 void TScanRules::ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item) {
@@ -185,15 +189,15 @@ bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& repor
   if (path.empty()) return true;  // abandoned: counted, not listed
 
   if (path.front() == '"') path = LowerCaseAscii(CommandLineParam(path, 0));
-  if (!system_.FileExists(path)) {
+  if (!FileExistsInView(path, item)) {
     if (std::size_t exe = path.find(".exe "); exe != std::string::npos) path.resize(exe + 4);
   }
-  if (!system_.FileExists(path) && !Contains(path, ":\\")) {
+  if (!FileExistsInView(path, item) && !Contains(path, ":\\")) {
     const std::string inWindows = system_.WindowsDir() + "\\" + path;
     const std::string inSystem = system_.SystemDir() + "\\" + path;
-    if (system_.FileExists(inWindows)) {
+    if (FileExistsInView(inWindows, item)) {
       path = inWindows;
-    } else if (system_.FileExists(inSystem)) {
+    } else if (FileExistsInView(inSystem, item)) {
       path = inSystem;
     }
   }

@@ -47,7 +47,8 @@ public:
   // The status a record's verdict letter gives in a section.
   static TUnitStatus StatusFor(TScanSection section, char verdict);
   // Company, comments and version of the file into the item; nothing when the
-  // file has no version information.
+  // file has no version information. The file is the one the path names in
+  // the item's registry view; the item's FileName stays as it is.
   void ReadVersionInfo(const std::string& fileName, TUnitInfo& item);
   // The folder and placeholder rewriting of a service image path.
   std::string NormalizeServicePath(const std::string& fileName);
@@ -58,6 +59,8 @@ private:
   bool ScanActiveX(TUnitInfo& item, const std::function<void()>& report);
   bool ScanStartup(TUnitInfo& item, const std::function<void()>& report);
   bool ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report);
+  // Whether the file the path names in the item's registry view exists.
+  bool FileExistsInView(const std::string& path, const TUnitInfo& item);
   std::string ExpandFolders(const std::string& lowerPath);
   std::string FileNamePart(const std::string& path);
   void ApplyMatch(TScanSection section, PVirusItem record, TUnitInfo& item);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/uRedirectedFiles.h"
+
 namespace {
 
 // A source whose files can change, counting each question.
@@ -19,6 +21,7 @@ public:
   std::map<std::string, TFileVersionStrings> versions;
   std::map<std::string, int> existsAsked, versionAsked;
   bool raise = false;
+  TPathSystem paths;  // a 32-bit system: paths are asked as written
 
   bool FileExists(const std::string& name) override {
     ++existsAsked[name];
@@ -33,6 +36,31 @@ public:
     strings = it->second;
     return true;
   }
+  const TPathSystem& PathSystem() override { return paths; }
+};
+
+// The files of a 64-bit Windows as a process of the given bitness reaches them.
+class TRedirectedFiles : public IFileFacts {
+public:
+  explicit TRedirectedFiles(bool process64) : paths_{true, process64, "C:\\Windows"} {}
+  std::map<std::string, TFileVersionStrings> files;  // by real name, lower case; each with version information
+  std::map<std::string, int> asked;
+
+  bool FileExists(const std::string& name) override { return files.count(Reached(name)) != 0; }
+  bool ReadVersionStrings(const std::string& name, TFileVersionStrings& strings) override {
+    auto it = files.find(Reached(name));
+    if (it == files.end()) return false;
+    strings = it->second;
+    return true;
+  }
+  const TPathSystem& PathSystem() override { return paths_; }
+
+private:
+  std::string Reached(const std::string& name) {
+    ++asked[name];
+    return FileReached(name, paths_.process64);
+  }
+  TPathSystem paths_;
 };
 
 TFileVersionStrings Strings(const char* company, const char* description) {
@@ -146,5 +174,50 @@ TEST(FileFactsCache, ServerStringsComeOnlyFromAnExistingFileWithVersionInformati
     ApplyServerVersionStrings(source, c.file, item);
     EXPECT_EQ(item.Company, c.company) << c.file;
     EXPECT_EQ(item.Description, c.description) << c.file;
+  }
+}
+
+// A class registered in the 32-bit view whose server path names System32 takes
+// its strings from the SysWOW64 file; one in the 64-bit or a shared view from
+// System32's own, whether the scanner is an i686 or an x86_64 program. The
+// per-scan cache keeps the two files apart: one path, two questions.
+TEST(FileFactsCache, ServerStringsComeFromTheFileTheItemsViewMeans) {
+  using V = TRegView;
+  struct Case {
+    V view;
+    const char* file;
+    const char* company;
+  };
+  const Case cases[] = {
+      {V::Bits32, "C:\\Windows\\System32\\srv.dll", "Maker 32"},
+      {V::Bits64, "C:\\Windows\\System32\\srv.dll", "Maker 64"},
+      {V::Default, "c:\\windows\\system32\\SRV.DLL", "Maker 64"},
+      {V::Bits32, "C:\\Windows\\SysWOW64\\srv.dll", "Maker 32"},
+      {V::Bits64, "C:\\Windows\\SysWOW64\\srv.dll", "Maker 32"},
+      {V::Bits32, "C:\\Windows\\Sysnative\\srv.dll", "Maker 64"},
+      {V::Bits32, "C:\\Windows\\System32\\only64.dll", "before"},  // no 32-bit copy: nothing read
+      {V::Bits64, "C:\\Windows\\System32\\only64.dll", "Only 64"},
+      {V::Bits32, "%SystemRoot%\\System32\\srv.dll", "before"},  // unexpanded: asked as written, not found
+  };
+  for (const bool process64 : {false, true}) {
+    TRedirectedFiles system(process64);
+    system.files["c:\\windows\\system32\\srv.dll"] = Strings("Maker 64", "Server 64");
+    system.files["c:\\windows\\syswow64\\srv.dll"] = Strings("Maker 32", "Server 32");
+    system.files["c:\\windows\\system32\\only64.dll"] = Strings("Only 64", "Server 64");
+    TFileFactsCache cache(system);
+    for (int round = 0; round < 2; ++round) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(process64 ? "x86_64 " : "i686 ") + c.file + " in the " +
+                     std::string(RegViewName(c.view)) + " view, round " + std::to_string(round));
+        TUnitInfo item;
+        item.View = c.view;
+        item.FileName = c.file;
+        item.Company = "before";
+        ApplyServerVersionStrings(cache, item.FileName, item);
+        EXPECT_EQ(item.Company, c.company);
+        EXPECT_EQ(item.FileName, c.file);  // what the list shows stays as registered
+      }
+    }
+    for (const auto& [path, count] : system.asked) EXPECT_LE(count, 2) << path << ": asked again, not cached";
   }
 }

@@ -7,20 +7,29 @@
 #include <string>
 
 #include "db/dbTestSupport.h"
+#include "support/uRedirectedFiles.h"
 
 namespace {
 
-// A system with fixed folders, a set of existing files and version information per file.
+// A system with fixed folders, a set of existing files and version information
+// per file. A 32-bit system unless a test says otherwise; on a 64-bit one the
+// files are named as they really are, in lower case, and each path asked
+// reaches the file the redirector gives a process of that bitness.
 class TFakeSystem : public IScanSystem {
 public:
   std::set<std::string> files;
   std::map<std::string, TFileVersionStrings> versions;
+  TPathSystem paths{false, false, "C:\\WINDOWS"};
   std::string WindowsDir() override { return "C:\\WINDOWS"; }
   std::string SystemDir() override { return "C:\\WINDOWS\\system32"; }
   std::string ProgramFilesDir() override { return "C:\\Program Files"; }
-  bool FileExists(const std::string& name) override { return files.count(name) != 0; }
+  bool FileExists(const std::string& name) override { return files.count(Reached(name)) != 0; }
+  const TPathSystem& PathSystem() override { return paths; }
+  std::string Reached(const std::string& name) const {
+    return paths.system64 ? FileReached(name, paths.process64) : name;
+  }
   bool ReadVersionStrings(const std::string& name, TFileVersionStrings& strings) override {
-    auto it = versions.find(name);
+    auto it = versions.find(Reached(name));
     if (it == versions.end()) return false;
     strings = it->second;
     return true;
@@ -295,5 +304,65 @@ TEST_F(ScanRulesTest, ItemsNotReadWholeAreListedAndNeverLoweredBelowTheirThreatR
     EXPECT_EQ(item.Status, c.status);
     EXPECT_EQ(item.Description, error);
     EXPECT_EQ(item.Signature != nullptr, c.signature);
+  }
+}
+
+// Every file question of the rules goes to the file the item's path names in
+// its registry view, for an i686 and an x86_64 scanner alike; the listed file
+// name stays the one the rules made of the command line.
+TEST_F(ScanRulesTest, FilesAreTheOnesTheItemsViewMeans) {
+  using V = TRegView;
+  const std::string system32 = "c:\\windows\\system32\\", syswow64 = "c:\\windows\\syswow64\\";
+  system_.files = {system32 + "tool.exe", syswow64 + "tool.exe", syswow64 + "only32.exe", system32 + "ms.dll",
+                   syswow64 + "ms.dll"};
+  system_.versions[system32 + "tool.exe"] = Version("Maker 64", "", "6.4");
+  system_.versions[syswow64 + "tool.exe"] = Version("Maker 32", "", "3.2");
+  system_.versions[syswow64 + "only32.exe"] = Version("Only 32", "", "1.0");
+  system_.versions[system32 + "ms.dll"] = Version("Someone", "", "1.0");
+  system_.versions[syswow64 + "ms.dll"] = Version(kMicrosoftCompany, "", "1.0");
+  struct Case {
+    V view;
+    const char* command;
+    const char* fileName;
+    const char* company;
+  };
+  const Case startup[] = {
+      {V::Bits32, "%windir%\\system32\\tool.exe", "C:\\WINDOWS\\system32\\tool.exe", "Maker 32"},
+      {V::Bits64, "%windir%\\system32\\tool.exe", "C:\\WINDOWS\\system32\\tool.exe", "Maker 64"},
+      {V::Default, "C:\\Windows\\System32\\tool.exe /run", "c:\\windows\\system32\\tool.exe", "Maker 64"},
+      {V::Bits32, "\"C:\\Windows\\System32\\tool.exe\" -a", "c:\\windows\\system32\\tool.exe", "Maker 32"},
+      {V::Bits32, "c:\\windows\\sysnative\\tool.exe", "c:\\windows\\sysnative\\tool.exe", "Maker 64"},
+      {V::Bits64, "c:\\windows\\syswow64\\tool.exe", "c:\\windows\\syswow64\\tool.exe", "Maker 32"},
+      // A bare name is looked for in the system folder of the view.
+      {V::Bits32, "tool.exe", "C:\\WINDOWS\\system32\\tool.exe", "Maker 32"},
+      {V::Bits64, "tool.exe", "C:\\WINDOWS\\system32\\tool.exe", "Maker 64"},
+      {V::Bits32, "only32.exe", "C:\\WINDOWS\\system32\\only32.exe", "Only 32"},
+      {V::Bits64, "only32.exe", "only32.exe", ""},
+  };
+  for (const bool process64 : {false, true}) {
+    system_.paths = {true, process64, "C:\\WINDOWS"};
+    for (const Case& c : startup) {
+      SCOPED_TRACE(std::string(process64 ? "x86_64 " : "i686 ") + c.command + " in the " +
+                   std::string(RegViewName(c.view)) + " view");
+      TUnitInfo item = Item("Entry", c.command);
+      item.Kind = ukStartup;
+      item.View = c.view;
+      EXPECT_TRUE(Scan(TScanSection::Startup, item));
+      EXPECT_EQ(item.FileName, c.fileName);
+      EXPECT_EQ(item.Company, c.company);
+    }
+    // A class's company decides between its records: the Microsoft file is
+    // the SysWOW64 one, which only the 32-bit registration names.
+    struct ClassCase {
+      V view;
+      TUnitStatus status;
+    };
+    for (const ClassCase& c : {ClassCase{V::Bits32, usSecure}, ClassCase{V::Bits64, usThreat}}) {
+      TUnitInfo item = Item("control", "C:\\Windows\\System32\\ms.dll", "{22222222-2222-3333-4444-555555555555}");
+      item.View = c.view;
+      EXPECT_TRUE(Scan(TScanSection::ActiveX, item));
+      EXPECT_EQ(item.Status, c.status) << RegViewName(c.view) << (process64 ? " x86_64" : " i686");
+      EXPECT_EQ(item.FileName, "C:\\Windows\\System32\\ms.dll");
+    }
   }
 }

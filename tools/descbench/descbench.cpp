@@ -71,14 +71,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "descbench: cannot read %s\n", file.c_str());
     return 2;
   }
-  const TItemFileFacts facts = InspectItemFile(file);
+  const TItemFileFacts facts = InspectItemFile(file, TRegView::Default);
   std::printf("file: %s (%zu bytes)\nsigned by: %s\n", file.c_str(), probe.data.size(),
               SignedByText(facts.Signature).c_str());
 
   std::vector<double> inspect, read;
   std::size_t sink = 0;
   for (int run = 0; run < runs; ++run) {
-    inspect.push_back(TimeMs([&] { sink += InspectItemFile(file).ImportExportHtml.size(); }));
+    inspect.push_back(TimeMs([&] { sink += InspectItemFile(file, TRegView::Default).ImportExportHtml.size(); }));
     read.push_back(TimeMs([&] { sink += ReadFileToString(file).data.size(); }));
   }
   if (made) DeleteFileNamed(file);

@@ -294,9 +294,9 @@ void TFormDescription::SetStatusColors(COLORREF start, COLORREF end, COLORREF ru
   shTop->SetColor(rule);
 }
 
-const TItemFileFacts& TFormDescription::FileFacts(const std::string& file) {
-  auto found = files_.find(file);
-  if (found == files_.end()) found = files_.emplace(file, InspectItemFile(file)).first;
+const TItemFileFacts& TFormDescription::FileFacts(const std::string& file, TRegView view) {
+  auto found = files_.find({file, view});
+  if (found == files_.end()) found = files_.emplace(std::pair(file, view), InspectItemFile(file, view)).first;
   return found->second;
 }
 
@@ -316,7 +316,7 @@ void TFormDescription::ShowItem() {
 
   const std::string text = GetInfoHtml(entry, file) + TrimText(entry.Description);
   LoadHtmlIntoBrowser(*wbDesc, MakeCommentsHtml(text, ExtractFileNamePart(file)));
-  LoadHtmlIntoBrowser(*wbSystem, GetImportExportHtml(file));
+  LoadHtmlIntoBrowser(*wbSystem, GetImportExportHtml(file, entry.View));
   ActionList.UpdateActions();
 }
 
@@ -340,7 +340,7 @@ bool TFormDescription::FollowList() {
 }
 
 std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& file) {
-  const TItemFileFacts& facts = FileFacts(file);
+  const TItemFileFacts& facts = FileFacts(file, entry.View);
   TInfoFields fields;
   if (facts.VersionRead) {
     entry.Company = facts.Version.CompanyName;
@@ -354,8 +354,8 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
   return InfoHtml(fields);
 }
 
-std::string TFormDescription::GetImportExportHtml(const std::string& file) {
-  return FileFacts(file).ImportExportHtml;
+std::string TFormDescription::GetImportExportHtml(const std::string& file, TRegView view) {
+  return FileFacts(file, view).ImportExportHtml;
 }
 
 void TFormDescription::GoNext() {

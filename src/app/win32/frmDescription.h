@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "describe/win32/uItemFile.h"
 #include "inventory/uCollector.h"
@@ -94,7 +95,7 @@ public:
   // The information paragraphs of entry for its file; writes the file's company
   // and version into the entry when the file has version information.
   std::string GetInfoHtml(TUnitInfo& entry, const std::string& file);
-  std::string GetImportExportHtml(const std::string& file);
+  std::string GetImportExportHtml(const std::string& file, TRegView view);
 
   // The status picture's mouse release; reveals the tabs for the right button
   // with exactly the kRevealTabsKeys held.
@@ -116,8 +117,9 @@ private:
   void GoPrev();
   void GoNext();
   void Clean();
-  // What the window read from a file; each file is read once while the window lives.
-  const TItemFileFacts& FileFacts(const std::string& file);
+  // What the window read from the file a path names in a registry view; each
+  // is read once while the window lives.
+  const TItemFileFacts& FileFacts(const std::string& file, TRegView view);
 
   void ShowFooter();
 
@@ -126,7 +128,7 @@ private:
   std::uint64_t shownId_ = 0;
   TFontHandle captionFont_;
   TFontHandle boldFont_;
-  std::map<std::string, TItemFileFacts> files_;
+  std::map<std::pair<std::string, TRegView>, TItemFileFacts> files_;
 };
 
 // True while a description window is on screen.

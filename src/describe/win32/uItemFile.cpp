@@ -5,6 +5,7 @@
 #include "describe/win32/uWinFile.h"
 #include "util/uUtils.h"
 #include "util/win32/uFileVersion.h"
+#include "util/win32/uSystemDirs.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ std::string ListingOf(const std::string& fileName) {
 
 }  // namespace
 
-TItemFileFacts InspectItemFile(const std::string& fileName) {
+TItemFileFacts InspectItemFile(const std::string& itemFileName, TRegView view) {
+  const std::string fileName = FileInView(itemFileName, view, ThisPathSystem());
   TItemFileFacts facts;
   facts.Exists = !fileName.empty() && FileExists(fileName);
   if (!facts.Exists) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "describe/uDescriptionPage.h"
+#include "util/uRegView.h"
 #include "util/uVersionStrings.h"
 
 struct TItemFileFacts {
@@ -16,5 +17,8 @@ struct TItemFileFacts {
   std::string ImportExportHtml;  // the listing, or the inspector's message as text
 };
 
-// Never raises for a missing, unreadable or malformed file: those become facts.
-TItemFileFacts InspectItemFile(const std::string& fileName);
+// The file is the one the item's path names in the registry view the item was
+// read in, opened by the path this process reaches it by (util/uViewPath.h):
+// a 32-bit registration's System32 file is SysWOW64's. Never raises for a
+// missing, unreadable or malformed file: those become facts.
+TItemFileFacts InspectItemFile(const std::string& fileName, TRegView view);

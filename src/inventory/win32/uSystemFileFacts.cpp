@@ -8,3 +8,5 @@ bool TSystemFileFacts::FileExists(const std::string& fileName) { return SystemFi
 bool TSystemFileFacts::ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) {
   return ReadFileVersionStrings(fileName, strings);
 }
+
+const TPathSystem& TSystemFileFacts::PathSystem() { return ThisPathSystem(); }

@@ -30,5 +30,7 @@ void CloseExplorer();
 // Starts the shell; not waited for, its result not examined.
 void StartExplorer();
 // Terminates the first process running the file at filePath (see
-// ProcessOfFile), without a pause. Nothing when none runs.
+// ProcessOfFile), without a pause. Nothing when none runs. The path is the
+// file's native name (NativeFileName of util/uViewPath.h), which is how the
+// system gives a running process's image path to a process of either bitness.
 void CloseProcessOfFile(const std::string& filePath);

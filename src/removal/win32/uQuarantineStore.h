@@ -32,7 +32,12 @@ public:
   bool SaveKeyTree(TRegRoot root, const std::string& path);
   // One value of a key; a missing key or value saves nothing.
   bool SaveValue(TRegRoot root, const std::string& path, const std::string& name);
-  // A file's bytes, scrambled; a missing file saves nothing.
+  // A file's bytes, scrambled; a missing file saves nothing. `path` is the one
+  // this process opens the file by (an item's path mapped for its registry
+  // view, see util/uViewPath.h); the manifest keeps it and a restore writes
+  // the file back there. The quarantine folder is the program's own, so the
+  // process that restores has the bitness of the one that saved, and an entry
+  // an earlier build saved by the registered path still names its file.
   bool SaveFile(const std::string& path);
   // Writes the manifest. From then on the entry stays.
   bool Commit();

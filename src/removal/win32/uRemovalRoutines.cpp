@@ -15,11 +15,14 @@
 #include "util/win32/uHandles.h"
 #include "util/win32/uRegViewAccess.h"
 #include "util/win32/uRegistry.h"
+#include "util/win32/uSystemDirs.h"
 #include "util/win32/uWideText.h"
 
 namespace {
 
 constexpr char kRestartNotice[] = "Please restart your computer for applying changes.";
+// The system's program that unregisters a server, run from the system folder of the item's view.
+constexpr char kRegistrationTool[] = "regsvr32.exe";
 
 std::string FileOutcome(TFileDeletion deletion) {
   switch (deletion) {
@@ -40,6 +43,10 @@ bool FileIsThere(const std::string& fileName) {
   const DWORD attributes = AttributesOf(fileName);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// The file an item's path names in the item's registry view, by the path this
+// process opens it: a removal deletes exactly the file the scan listed.
+std::string ItemFile(const TUnitInfo& item) { return FileInView(item.FileName, item.View, ThisPathSystem()); }
 
 // The engine's routines raise nothing through the window's handlers: a system
 // error inside a removal makes it fail, as an error raised on the way would.
@@ -102,7 +109,7 @@ bool IsCompanionName(const std::string& name) { return IsOneKeyName(name) && !Is
 // besides; for a helper object also the key that hooks it into the browser
 // (its own unregistration deletes that one too).
 bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
-  if (!writer.SaveFile(item.FileName)) return false;
+  if (!writer.SaveFile(ItemFile(item))) return false;
   if (IsOneKeyName(item.CLSID)) {
     const TClassRoot root = ClassRootOf(item);
     if (!writer.SaveKeyTree(root.Root, root.Path + "\\CLSID\\" + item.CLSID)) return false;
@@ -134,14 +141,20 @@ std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegVie
   return keys;
 }
 
-bool UnregisterServer(const std::string& fileName) {
+bool UnregisterServer(const std::string& fileName, TRegView view) {
+  // The tool of the view's bitness, handed the file by a path it can open
+  // itself: a 32-bit tool handed a 64-bit server starts the 64-bit one with
+  // the same path, which could not follow Sysnative.
+  const TPathSystem& here = ThisPathSystem();
+  const std::wstring tool = Utf8ToWide(SystemProgramInView(kRegistrationTool, view, here));
+  const std::string file = FileInView(fileName, view, ViewProgramPaths(view, here));
   // Quoted: unquoted, a path with a blank reaches the tool as two arguments.
-  const std::wstring parameters = L"-u /s \"" + Utf8ToWide(fileName) + L"\"";
+  const std::wstring parameters = L"-u /s \"" + Utf8ToWide(file) + L"\"";
   SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   run.lpVerb = L"open";
-  run.lpFile = L"regsvr32.exe";
+  run.lpFile = tool.c_str();
   run.lpParameters = parameters.c_str();
   run.lpDirectory = L"";
   run.nShow = SW_HIDE;
@@ -179,7 +192,8 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
         return writer.SaveValue(item.RootKey, item.RegKey, item.Name);
       }))
     return false;
-  CloseProcessOfFile(item.FileName);  // what it started goes first; failures here do not stop the removal
+  // What it started goes first; failures here do not stop the removal.
+  CloseProcessOfFile(NativeFileName(item.FileName, item.View, ThisPathSystem()));
   // The item's own view: a value of the same name in the other view stays.
   TRegKey key = OpenRegKey(item.RootKey, item.RegKey, kRegFullAccess | RegViewAccess(item.View));
   if (!key) {
@@ -198,10 +212,11 @@ bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
     if (!Quarantined(context, "ActiveX", item, outcome,
                      [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
       return false;
-    if (!item.FileName.empty() && FileIsThere(item.FileName)) {
+    const std::string file = ItemFile(item);
+    if (!item.FileName.empty() && FileIsThere(file)) {
       // The class registration goes with the server's own unregistration.
-      UnregisterServer(item.FileName);
-      const TFileDeletion deletion = DeleteServerFile(item.FileName);
+      UnregisterServer(item.FileName, item.View);
+      const TFileDeletion deletion = DeleteServerFile(file);
       outcome = FileOutcome(deletion);
       return deletion != TFileDeletion::Failed;
     }
@@ -217,8 +232,8 @@ bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext&
     if (!Quarantined(context, "BHO", item, outcome,
                      [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
       return false;
-    UnregisterServer(item.FileName);
-    const TFileDeletion deletion = DeleteServerFile(item.FileName);
+    UnregisterServer(item.FileName, item.View);
+    const TFileDeletion deletion = DeleteServerFile(ItemFile(item));
     outcome = FileOutcome(deletion);
     return deletion != TFileDeletion::Failed;
   });

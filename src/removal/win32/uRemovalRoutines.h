@@ -50,11 +50,15 @@ bool IsOneKeyName(const std::string& name);
 std::vector<std::string> ServerCompanionKeys(const std::string& classId, TRegView view = TRegView::Default,
                                              const TClassRoot& root = {kRegClassesRoot, ""});
 
-// Runs the registration tool hidden to unregister the server file and waits
-// for it (at most kUnregisterServerWaitMs). True when it ran and ended in time.
-bool UnregisterServer(const std::string& fileName);
-// Deletes the file, or where that fails while the file is still there (a
-// process keeps it loaded), schedules its deletion at the next restart.
+// Runs the registration tool hidden to unregister the server file its path
+// names in the registry view `view`, and waits for it (at most
+// kUnregisterServerWaitMs). The tool is the system's own of the view's
+// bitness, from its system folder, and is handed the path by which it opens
+// that file. True when it ran and ended in time.
+bool UnregisterServer(const std::string& fileName, TRegView view);
+// Deletes the file (by the path this process opens it, see util/uViewPath.h),
+// or where that fails while the file is still there (a process keeps it
+// loaded), schedules its deletion at the next restart.
 TFileDeletion DeleteServerFile(const std::string& fileName);
 // Deletes HKEY_CLASSES_ROOT\CLSID\<classId> of a registry view with its whole
 // subtree; true when the key itself was deleted.

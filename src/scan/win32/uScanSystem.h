@@ -25,6 +25,7 @@ public:
   std::string ProgramFilesDir() override;
   bool FileExists(const std::string& fileName) override;
   bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) override;
+  const TPathSystem& PathSystem() override { return system_.PathSystem(); }
   void BeginRun() override;
   void EndRun() override;
 

@@ -19,6 +19,21 @@ std::string FolderFrom(TGetFolder getFolder) {
   return WideToUtf8(std::wstring_view(buffer, length));
 }
 
+TPathSystem AskPathSystem() {
+  TPathSystem paths;
+#ifdef _WIN64
+  paths.system64 = true;
+  paths.process64 = true;
+#else
+  // A failed question is taken as a 32-bit system: every path is then opened
+  // as written, which is what this process did before it asked.
+  BOOL wow64 = FALSE;
+  paths.system64 = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+#endif
+  paths.windowsDir = FolderFrom(GetSystemWindowsDirectoryW);
+  return paths;
+}
+
 }  // namespace
 
 std::string GetWindowsDir() { return FolderFrom(GetWindowsDirectoryW); }
@@ -38,4 +53,9 @@ std::string GetProgramFilesDir() {
 bool SystemFileExists(const std::string& fileName) {
   const DWORD attributes = GetFileAttributesW(Utf8ToWide(fileName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const TPathSystem& ThisPathSystem() {
+  static const TPathSystem paths = AskPathSystem();
+  return paths;
 }

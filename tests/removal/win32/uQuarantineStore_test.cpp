@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "removal/win32/uRemovalRoutines.h"
+#include "support/uSystemFolderTwins.h"
 #include "support/uTestPaths.h"
 #include "util/uRegRoots.h"
 #include "util/uText.h"
@@ -406,3 +407,36 @@ TEST_F(Quarantine, RestoreRefusesWhatIsNotAnEntry) {
 }
 
 }  // namespace
+
+// An x86_64 removal of a 32-bit registration naming System32 saves the
+// SysWOW64 file it deletes, and the restore puts that file back there; the
+// System32 file of the same name is never touched.
+TEST_F(Quarantine, AServerOfThe32BitViewComesBackToSysWow64) {
+  TSystemFolderTwins twins("quarantine", BuildPath("tests/update/verfix_ms.dll"),
+                           BuildPath("tests/update/verfix_21003.dll"));
+  ASSERT_TRUE(twins.ok());
+  const TReadFileResult native = ReadFileToString(twins.InSystem32());
+  const TReadFileResult wow64 = ReadFileToString(twins.InSysWow64());
+  ASSERT_TRUE(native.ok() && wow64.ok());
+  ASSERT_NE(native.data, wow64.data);
+
+  TUnitInfo item;
+  item.Kind = ukBHO;
+  item.Name = "helper";
+  item.FileName = twins.Registered();
+  item.View = TRegView::Bits32;
+  std::string outcome;
+  ASSERT_TRUE(RemoveBHOItem(item, outcome, Context())) << outcome;
+  EXPECT_FALSE(FileExists(twins.InSysWow64()));
+  EXPECT_EQ(ReadFileToString(twins.InSystem32()).data, native.data);
+
+  const auto entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].FileName, twins.Registered());  // the item as listed
+  ASSERT_EQ(entries[0].Files.size(), 1u);
+  EXPECT_TRUE(EqualsIgnoringAsciiCase(entries[0].Files[0].Path, twins.InSysWow64())) << entries[0].Files[0].Path;
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, entries[0].Id, error)) << error;
+  EXPECT_EQ(ReadFileToString(twins.InSysWow64()).data, wow64.data);
+  EXPECT_EQ(ReadFileToString(twins.InSystem32()).data, native.data);
+}

@@ -16,6 +16,7 @@
 #include "inventory/win32/uActiveXCollector.h"
 #include "removal/uMalwareCollector.h"
 #include "support/uCountedValueName.h"
+#include "support/uSystemFolderTwins.h"
 #include "support/uTestPaths.h"
 #include "util/uRegRoots.h"
 #include "util/win32/uHandles.h"
@@ -328,4 +329,99 @@ TEST(RemovalRoutines, AnotherUsersClassIsListedWithItsUserAndRemovedFromItsHive)
   EXPECT_TRUE(DeleteCLSIDKey(theirs.CLSID, theirs.View, ClassRootOf(theirs)));
   EXPECT_FALSE(OpenRegKey(kRegUsers, hive + "_Classes\\CLSID\\" + id));
   EXPECT_TRUE(OpenRegKey(kRegClassesRoot, "CLSID\\" + id));
+}
+
+// A server registered in one view under C:\windows\system32 is the file of
+// that view: an x86_64 removal of a 32-bit registration deletes the SysWOW64
+// file and never System32's own, and the other way round. Where the view's
+// own file is missing, the other folder's file of that name stays.
+TEST(RemovalRoutines, AServerFileIsDeletedInTheFolderItsViewMeans) {
+  const std::string system32Copy = BuildPath("tests/update/verfix_ms.dll");
+  const std::string syswow64Copy = BuildPath("tests/update/verfix_21003.dll");
+  struct Case {
+    TUnitKind kind;
+    bool (*remove)(TUnitInfo&, std::string&, const TRemovalContext&);
+    TRegView view;
+    bool inSystem32, inSysWow64;  // the copies there before
+    bool system32Stays, syswow64Stays;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {ukActiveX, RemoveActiveXItem, TRegView::Bits32, true, true, true, false, "removed, file deleted"},
+      {ukBHO, RemoveBHOItem, TRegView::Bits32, true, true, true, false, "removed, file deleted"},
+      {ukActiveX, RemoveActiveXItem, TRegView::Bits64, true, true, false, true, "removed, file deleted"},
+      {ukBHO, RemoveBHOItem, TRegView::Default, true, true, false, true, "removed, file deleted"},
+      // No file of the view: the class key is what goes, and there is none.
+      {ukActiveX, RemoveActiveXItem, TRegView::Bits32, true, false, true, false, "not removed: no class key to delete"},
+      // Its file is gone already; System32's of that name is another file.
+      {ukBHO, RemoveBHOItem, TRegView::Bits32, true, false, true, false, "removed, file deleted"},
+      {ukBHO, RemoveBHOItem, TRegView::Bits64, false, true, false, true, "removed, file deleted"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(UnitKindNames[c.kind]) + " in the " + std::string(RegViewName(c.view)) + " view, case " +
+                 std::to_string(round));
+    TSystemFolderTwins twins("remove" + std::to_string(round++), c.inSystem32 ? system32Copy : "",
+                             c.inSysWow64 ? syswow64Copy : "");
+    ASSERT_TRUE(twins.ok());
+    TUnitInfo item;
+    item.Kind = c.kind;
+    item.CLSID = "{" + Unique("NbNoSuchClass") + "}";
+    item.FileName = twins.Registered();
+    item.View = c.view;
+    std::string outcome;
+    c.remove(item, outcome, {});
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(TSystemFolderTwins::Exists(twins.InSystem32()), c.system32Stays);
+    EXPECT_EQ(TSystemFolderTwins::Exists(twins.InSysWow64()), c.syswow64Stays);
+    EXPECT_EQ(item.FileName, twins.Registered());
+  }
+}
+
+// A startup removal ends the process that runs the file of the item's view,
+// as the system names its image: the one started from SysWOW64 for a 32-bit
+// registration naming System32, while the one of System32's own file runs on.
+TEST(RemovalRoutines, AStartupRemovalEndsTheProcessOfTheFileItsViewMeans) {
+  const std::string sleeper = BuildPath("tests/removal/nbsleeper.exe");
+  TSystemFolderTwins twins("run", sleeper, sleeper, ".exe");
+  ASSERT_TRUE(twins.ok());
+  const std::string runKey = "Software\\NettlebaneTests\\" + Unique("RunView");
+  struct Case {
+    TRegView view;
+    bool system32Ends, syswow64Ends;
+  };
+  for (const Case& c : {Case{TRegView::Bits32, false, true}, Case{TRegView::Bits64, true, false}}) {
+    SCOPED_TRACE(std::string(RegViewName(c.view)) + " view");
+    ASSERT_TRUE(CreateKey(HKEY_CURRENT_USER, runKey, "Threat"));
+    std::vector<TKernelHandle> processes;
+    for (const std::string& program : {twins.InSystem32(), twins.InSysWow64()}) {
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION info{};
+      std::wstring line = L"\"" + Utf8ToWide(program) + L"\"";
+      ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &startup, &info));
+      TKernelHandle thread(info.hThread);
+      processes.emplace_back(info.hProcess);
+    }
+    Sleep(300);
+
+    TUnitInfo item;
+    item.Kind = ukStartup;
+    item.Name = "Threat";
+    item.FileName = twins.Registered();
+    item.View = c.view;
+    item.RootKey = kRegCurrentUser;
+    item.RegKey = "\\" + runKey;
+    std::string outcome;
+    EXPECT_TRUE(RemoveStartupItem(item, outcome)) << outcome;
+    const DWORD waited = c.system32Ends ? 5000 : 300;
+    EXPECT_EQ(WaitForSingleObject(processes[0].get(), waited) == WAIT_OBJECT_0, c.system32Ends);
+    EXPECT_EQ(WaitForSingleObject(processes[1].get(), c.syswow64Ends ? 5000 : 0) == WAIT_OBJECT_0, c.syswow64Ends);
+    for (TKernelHandle& process : processes) {
+      TerminateProcess(process.get(), 0);
+      WaitForSingleObject(process.get(), 5000);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(runKey).c_str());
+  }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "db/uBaseDB.h"
+#include "support/uSystemFolderTwins.h"
 #include "support/uTestPaths.h"
 #include "util/uUtils.h"
 
@@ -41,9 +42,10 @@ public:
     startup_.LoadFromFile(dbFile);
     DeleteFileA(dbFile.c_str());
   }
-  TUnitInfo Scan(const std::string& name, const std::string& command) {
+  TUnitInfo Scan(const std::string& name, const std::string& command, TRegView view = TRegView::Default) {
     TUnitInfo item;
     item.Kind = ukStartup;
+    item.View = view;
     item.Name = name;
     item.FileName = command;
     rules_.ProcessItem(TScanSection::Startup, item, [] {});
@@ -83,4 +85,39 @@ TEST(Win32ScanRules, AMicrosoftFileMatchedAsThreatAndAsLegitimateIsSecure) {
   EXPECT_EQ(other.Company, "Fixture Maker");
   EXPECT_EQ(other.Status, usThreat);
   EXPECT_EQ(other.Description, "fake");
+}
+
+// An x86_64 scan of a registration in the 32-bit view that names System32
+// reads the SysWOW64 file, as the 32-bit programs that view serves do; one in
+// the 64-bit or a shared view reads System32's own. The same within a run,
+// where the answers are kept per path. The listed name stays as registered.
+TEST(Win32ScanRules, AFileInSystem32IsTheOneTheItemsViewMeans) {
+  TSystemFolderTwins twins("scan", BuildPath("tests/update/verfix_ms.dll"), BuildPath("tests/update/verfix_21003.dll"));
+  TSystemFolderTwins only32("scan32", "", BuildPath("tests/update/verfix_21003.dll"));
+  ASSERT_TRUE(twins.ok() && only32.ok());
+  TStartupRules rules("Tool\tL\t" + twins.Name() + "\treal\r\n");
+  const std::string inSystem = rules.system.SystemDir() + "\\" + only32.Name();
+  struct Case {
+    TRegView view;
+    std::string command, fileName, company, version;
+  };
+  const Case cases[] = {
+      {TRegView::Bits32, twins.Registered(), twins.Registered(), "Fixture Maker", "2.10.0.3"},
+      {TRegView::Bits64, twins.Registered(), twins.Registered(), "Microsoft Corporation", "5.1.0.0"},
+      {TRegView::Default, twins.Registered(), twins.Registered(), "Microsoft Corporation", "5.1.0.0"},
+      // A bare name is found in the system folder the view means, or not at all.
+      {TRegView::Bits32, only32.Name(), inSystem, "Fixture Maker", "2.10.0.3"},
+      {TRegView::Bits64, only32.Name(), only32.Name(), "", ""},
+  };
+  for (const bool inRun : {false, true}) {
+    if (inRun) rules.system.BeginRun();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command + " in the " + std::string(RegViewName(c.view)) + " view" + (inRun ? ", in a run" : ""));
+      const TUnitInfo item = rules.Scan("Tool", c.command, c.view);
+      EXPECT_EQ(item.FileName, c.fileName);
+      EXPECT_EQ(item.Company, c.company);
+      EXPECT_EQ(item.Version, c.version);
+    }
+    if (inRun) rules.system.EndRun();
+  }
 }
