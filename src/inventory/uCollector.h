@@ -48,6 +48,13 @@ struct TUnitInfo {
   std::string ReadError;
 };
 
+// Whether two items were read at one place: the same root, key, registry view
+// and user. Two values of one name and command line in the two views, or in
+// two users' keys, are two items.
+inline bool SamePlace(const TUnitInfo& a, const TUnitInfo& b) {
+  return a.RootKey == b.RootKey && a.RegKey == b.RegKey && a.View == b.View && a.User == b.User;
+}
+
 class TCollector {
 public:
   TCollector() = default;

@@ -4,11 +4,14 @@
 //   scan       the scan run as the program does it (inventory, lookups, files,
 //              version information), without the fixed pauses and without events
 //   bare walk  every key and service the scan visits, read with plain calls into
-//              fixed buffers and one handle held per root: the four Run keys with
-//              every value, the browser helper object list with each registration,
-//              its class key and server key, every class key under CLSID with its
-//              server key or install record, the service list and each service's
-//              configuration through one manager. No items, no files, no verdicts.
+//              fixed buffers and one handle held per root, in each registry view
+//              of the system (the user's keys, which the views share, once): the
+//              four Run keys with every value and every other loaded user's two,
+//              the browser helper object list with each registration, its class
+//              key and server key, every class key under CLSID (and under every
+//              other user's classes) with its server key or install record, the
+//              service list and each service's configuration through one manager.
+//              No items, no files, no verdicts.
 // Prints the medians, their spread (the middle half of the runs) and the ratio.
 #include <windows.h>
 
@@ -20,13 +23,17 @@
 #include <vector>
 
 #include "../common/uBenchStats.h"
+#include "inventory/uUserHives.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
+#include "inventory/win32/uLoadedUsers.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
 #include "scan/win32/uScanFactory.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
+#include "util/win32/uRegViewAccess.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -52,10 +59,34 @@ struct TBuffers {
   alignas(QUERY_SERVICE_CONFIGW) BYTE config[8192];
 };
 
+// The view flag every open of the walk passes (each walk part sets it per view).
+REGSAM gView = 0;
+
 TRegKey Open(HKEY parent, const wchar_t* path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return TRegKey();
+  if (RegOpenKeyExW(parent, path, 0, KEY_ALL_ACCESS | gView, &key) != ERROR_SUCCESS) return TRegKey();
   return TRegKey(key);
+}
+
+// Runs walk once per registry view of the system, the view's flag set.
+template <typename Walk>
+void InEachView(Walk walk) {
+  for (const TRegView view : SystemRegViews()) {
+    gView = RegViewAccess(view);
+    walk();
+  }
+  gView = 0;
+}
+
+// The hives of the other loaded users, as the scan finds them (found once, untimed).
+const std::vector<std::wstring>& OtherHives() {
+  static const std::vector<std::wstring> hives = [] {
+    std::vector<std::wstring> found;
+    TStartupCollection scratch;
+    for (const TLoadedUser& user : OtherLoadedUsers(scratch)) found.push_back(Utf8ToWide(user.Hive));
+    return found;
+  }();
+  return hives;
 }
 
 void ReadValue(HKEY key, const wchar_t* name, TBuffers& b) {
@@ -85,26 +116,29 @@ void WalkClass(HKEY classes, const std::wstring& id, bool installRecord, TBuffer
   }
 }
 
-void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
-  static const struct {
-    HKEY root;
-    const wchar_t* path;
-  } kRunKeys[] = {{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-                  {HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
-                  {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
-                  {HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}};
-  for (const auto& run : kRunKeys) {
-    TRegKey key = Open(run.root, run.path);
-    if (!key) continue;
-    for (DWORD index = 0;; ++index) {
-      DWORD length = sizeof b.name / sizeof *b.name, type = 0, size = sizeof b.data;
-      if (RegEnumValueW(key.get(), index, b.name, &length, nullptr, &type, b.data, &size) != ERROR_SUCCESS) break;
-      ++counts.runValues;
-    }
+void WalkRunKey(HKEY root, const std::wstring& path, TBuffers& b, TWalkCounts& counts) {
+  TRegKey key = Open(root, path.c_str());
+  if (!key) return;
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof b.name / sizeof *b.name, type = 0, size = sizeof b.data;
+    if (RegEnumValueW(key.get(), index, b.name, &length, nullptr, &type, b.data, &size) != ERROR_SUCCESS) break;
+    ++counts.runValues;
   }
 }
 
-void WalkHelpers(TBuffers& b, TWalkCounts& counts) {
+void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
+  static const std::wstring kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  static const std::wstring kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+  // The user's keys are one key in both views: read once.
+  for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_CURRENT_USER, path, b, counts);
+  InEachView([&] {
+    for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_LOCAL_MACHINE, path, b, counts);
+  });
+  for (const std::wstring& hive : OtherHives())
+    for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_USERS, hive + L"\\" + path, b, counts);
+}
+
+void WalkHelpersInView(TBuffers& b, TWalkCounts& counts) {
   TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
   TRegKey helpers =
       Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects");
@@ -116,12 +150,24 @@ void WalkHelpers(TBuffers& b, TWalkCounts& counts) {
   });
 }
 
-void WalkClasses(TBuffers& b, TWalkCounts& counts) {
-  TRegKey classes = Open(HKEY_CLASSES_ROOT, L"CLSID");
+void WalkHelpers(TBuffers& b, TWalkCounts& counts) {
+  InEachView([&] { WalkHelpersInView(b, counts); });
+}
+
+void WalkClassRoot(HKEY root, const std::wstring& path, TBuffers& b, TWalkCounts& counts) {
+  TRegKey classes = Open(root, path.c_str());
   if (!classes) return;
   ForEachSubKey(classes.get(), b, [&](const std::wstring& id) {
     ++counts.classes;
     WalkClass(classes.get(), id, true, b);
+  });
+}
+
+void WalkClasses(TBuffers& b, TWalkCounts& counts) {
+  InEachView([&] {
+    WalkClassRoot(HKEY_CLASSES_ROOT, L"CLSID", b, counts);
+    for (const std::wstring& hive : OtherHives())
+      WalkClassRoot(HKEY_USERS, Utf8ToWide(ClassesHiveOf(WideToUtf8(hive))) + L"\\CLSID", b, counts);
   });
 }
 

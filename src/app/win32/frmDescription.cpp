@@ -428,7 +428,8 @@ std::int32_t DescriptionEntryOf(const TUnitInfo& item) {
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     const TUnitInfo& entry = list.Items(i);
     if (entry.Name == item.Name && entry.CLSID == item.CLSID && entry.FileName == item.FileName &&
-        entry.Description == item.Description && entry.Status == item.Status && entry.Kind == item.Kind)
+        entry.Description == item.Description && entry.Status == item.Status && entry.Kind == item.Kind &&
+        SamePlace(entry, item))
       return i;
   }
   return -1;
