@@ -27,6 +27,7 @@
 namespace {
 
 const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kHelpers = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 // The class the fixture server registers (tests/removal/fixtures/nbcomserver.c).
 constexpr char kServerClass[] = "6E627465-7374-4E42-9C0D-3C0C5E4F1301";
 constexpr char kServerLibrary[] = "{6E627465-7374-4E42-9C0D-3C0C5E4F1302}";
@@ -147,11 +148,14 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
     return std::string(id);
   };
   const std::string a32 = Id(1), a64 = Id(2), both = Id(3);
+  const std::string h32 = Id(4), h64 = Id(5), hBoth = Id(6);  // browser helper objects
   // Startup records match a part of the value's name and its file; class records the class id.
   WriteDB("dbase.nb1", "NbView\tX\tnbviewthreat.exe\tplanted\r\n");
   WriteDB("dbase.nb3", "Nb view threat\tX\t" + a32.substr(1, 36) + "\tnbview\tplanted\r\n" +
                            "Nb view 64\tL\t" + a64.substr(1, 36) + "\tnbview\tknown\r\n" +
                            "Nb view both\tL\t" + both.substr(1, 36) + "\tnbview\tknown\r\n");
+  WriteDB("dbase.nb2", "O " + h32.substr(1, 36) + "  watched\r\nL " + h64.substr(1, 36) + "  known\r\nL " +
+                           hBoth.substr(1, 36) + "  known\r\n");
   struct Value {
     REGSAM view;
     std::string name, data;
@@ -182,7 +186,12 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
     for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
       TRegKey classes;
       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | view, classes.put()) != ERROR_SUCCESS) continue;
-      for (const std::string& id : {a32, a64, both}) DeleteRegKeyTree(classes.get(), id, view);
+      for (const std::string& id : {a32, a64, both, h32, h64, hBoth}) DeleteRegKeyTree(classes.get(), id, view);
+      TRegKey helpers;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(kHelpers).c_str(), 0, KEY_ALL_ACCESS | view, helpers.put()) ==
+          ERROR_SUCCESS) {
+        for (const std::string& id : {h32, h64, hBoth}) DeleteRegKeyTree(helpers.get(), id, view);
+      }
     }
   }};
   for (const Value& v : values) {
@@ -199,7 +208,11 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   const std::vector<Class> classes = {{KEY_WOW64_32KEY, a32, "Nb class 32"},
                                       {KEY_WOW64_64KEY, a64, "Nb class 64"},
                                       {KEY_WOW64_64KEY, both, "Nb class both 64"},
-                                      {KEY_WOW64_32KEY, both, "Nb class both 32"}};
+                                      {KEY_WOW64_32KEY, both, "Nb class both 32"},
+                                      {KEY_WOW64_32KEY, h32, "Nb helper 32"},
+                                      {KEY_WOW64_64KEY, h64, "Nb helper 64"},
+                                      {KEY_WOW64_64KEY, hBoth, "Nb helper both 64"},
+                                      {KEY_WOW64_32KEY, hBoth, "Nb helper both 32"}};
   for (const Class& c : classes) {
     TRegKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + c.id).c_str(), 0, nullptr, 0,
@@ -212,6 +225,13 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
                               server.put(), nullptr),
               ERROR_SUCCESS);
     ASSERT_TRUE(WriteRegString(server.get(), "", "C:\\Nowhere\\nbview.dll"));
+    // A helper object is hooked into the browser in the view of its class.
+    if (c.name.rfind("Nb helper", 0) == 0) {
+      TRegKey hook;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Utf8ToWide(kHelpers + "\\" + c.id).c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS | c.view, nullptr, hook.put(), nullptr),
+                ERROR_SUCCESS);
+    }
   }
   ASSERT_FALSE(classIn(KEY_WOW64_64KEY, a32)) << "the prefix has no separate 32-bit class view";
 
@@ -219,7 +239,9 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   // Status, type, name and view of each of the test's rows.
   std::vector<std::string> ours;
   for (const std::string& line : Lines(listed.out)) {
-    if (line.find(",NbView") == std::string::npos && line.find(",Nb class") == std::string::npos) continue;
+    if (line.find(",NbView") == std::string::npos && line.find(",Nb class") == std::string::npos &&
+        line.find(",Nb helper") == std::string::npos)
+      continue;
     std::vector<std::string> fields(1);
     for (const char c : line) {
       if (c == ',') {
@@ -234,11 +256,27 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   std::sort(ours.begin(), ours.end());
   const std::vector<std::string> expected = {
       "Secure,ActiveX,Nb class 64,64-bit",      "Secure,ActiveX,Nb class both 32,32-bit",
-      "Secure,ActiveX,Nb class both 64,64-bit", "Threat,ActiveX,Nb class 32,32-bit",
+      "Secure,ActiveX,Nb class both 64,64-bit", "Secure,BHO,Nb helper 64,64-bit",
+      "Secure,BHO,Nb helper both 32,32-bit",    "Secure,BHO,Nb helper both 64,64-bit",
+      "Suspicious,BHO,Nb helper 32,32-bit",     "Threat,ActiveX,Nb class 32,32-bit",
       "Threat,Startup," + only32 + ",32-bit",   "Threat,Startup," + twin + ",64-bit",
       "Unknown,Startup," + twin + ",32-bit",
   };
   EXPECT_EQ(ours, expected) << listed.out;
+  // The table and JSON say the same of a 32-bit-only row.
+  auto lineWith = [](const std::string& text, const std::string& needle) {
+    for (const std::string& line : Lines(text))
+      if (line.find(needle) != std::string::npos) return line;
+    return std::string();
+  };
+  const std::string table = Nbscan("--db-dir " + Folder(dir_)).out;
+  const std::string tableRow = lineWith(table, "Nb helper 32");
+  EXPECT_EQ(tableRow.rfind("Suspicious  BHO", 0), 0u) << table;
+  EXPECT_TRUE(tableRow.ends_with("32-bit")) << table;
+  const std::string json = Nbscan("--json --db-dir " + Folder(dir_)).out;
+  const std::string object = lineWith(json, "\"name\": \"Nb helper 32\"");
+  EXPECT_NE(object.find("\"status\": \"Suspicious\", \"kind\": \"BHO\""), std::string::npos) << json;
+  EXPECT_NE(object.find("\"view\": \"32-bit\""), std::string::npos) << json;
 
   const TProcessResult removed = Nbscan("--remove-threats --db-dir " + Folder(dir_));
   EXPECT_EQ(removed.exitCode, 1u) << removed.out;
