@@ -76,6 +76,8 @@ std::string SignedByText(const TSignatureFacts& facts) {
 std::string InfoHtml(const TInfoFields& fields) {
   std::string html;
   if (!fields.CLSID.empty()) html += Paragraph("GUID:", fields.CLSID);
+  if (!fields.View.empty()) html += Paragraph("Registry view:", fields.View);
+  if (!fields.User.empty()) html += Paragraph("User:", fields.User);
   html += Paragraph("Company Name:", fields.Company);
   html += Paragraph("Author's remarks:", fields.Remarks);
   html += Paragraph("Version:", fields.Version);

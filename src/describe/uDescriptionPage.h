@@ -50,13 +50,16 @@ std::string SignedByText(const TSignatureFacts& facts);
 
 struct TInfoFields {
   std::string CLSID;
+  std::string View;  // the registry view's name ("32-bit"); empty: a shared key or a 32-bit system
+  std::string User;  // another user whose place it is; empty: the current user's or the machine's
   std::string Company;
   std::string Remarks;
   std::string Version;
   TSignatureFacts Signature;
 };
-// "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), then the Company
-// Name, Author's remarks, Version and Signed by paragraphs, without separators.
+// "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), "Registry view:"
+// and "User:" (each only when set), then the Company Name, Author's remarks,
+// Version and Signed by paragraphs, without separators.
 std::string InfoHtml(const TInfoFields& fields);
 
 // The listing of an inspected image: an "Imports:" line, one line per module with

@@ -68,12 +68,15 @@ TEST(DescriptionPage, InfoParagraphsShowEveryValueAsText) {
   // Everything here comes from the inspected file or registry.
   TInfoFields hostile;
   hostile.CLSID = "{1}<script>";
+  hostile.View = "32-bit";
+  hostile.User = "HOST\\<i>bob</i>";
   hostile.Company = "<a href=\"http://x/\">Trusted</a>";
   hostile.Remarks = "<img src=x>&amp;";
   hostile.Version = "1.0</p><h1>big";
   hostile.Signature = {TSignatureState::Verified, "<b>Signer</b>", {}};
   EXPECT_EQ(InfoHtml(hostile),
             "<p><b>GUID:</b> {1}&lt;script&gt;</p>"
+            "<p><b>Registry view:</b> 32-bit</p><p><b>User:</b> HOST\\&lt;i&gt;bob&lt;/i&gt;</p>"
             "<p><b>Company Name:</b> &lt;a href=&quot;http&#58;//x/&quot;&gt;Trusted&lt;/a&gt;</p>"
             "<p><b>Author's remarks:</b> &lt;img src=x&gt;&amp;amp;</p>"
             "<p><b>Version:</b> 1.0&lt;/p&gt;&lt;h1&gt;big</p>"

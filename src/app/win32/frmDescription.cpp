@@ -348,6 +348,8 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
     entry.Version = facts.Version.FileVersion.empty() ? facts.Version.ProductVersion : facts.Version.FileVersion;
   }
   fields.CLSID = entry.CLSID;
+  fields.View = RegViewName(entry.View);
+  fields.User = entry.User;
   fields.Company = entry.Company;
   fields.Version = entry.Version;
   fields.Signature = facts.Signature;
