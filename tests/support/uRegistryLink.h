@@ -4,24 +4,17 @@
 // gives up following. Wine does not enforce key permissions, so this is the
 // real way to make an open fail there for another reason than "not found".
 #include <windows.h>
-#include <sddl.h>
 
 #include <string>
 
+#include "inventory/win32/uLoadedUsers.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uWideText.h"
 
 // "\Registry\User\<SID>": HKEY_CURRENT_USER as the system's own paths name it.
 inline std::wstring CurrentUserNtPath() {
-  TKernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
-  alignas(TOKEN_USER) BYTE buffer[256];
-  DWORD size = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return {};
-  wchar_t* sid = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return {};
-  const TLocalMemory owner(sid);
-  return std::wstring(L"\\Registry\\User\\") + sid;
+  const std::string sid = CurrentUserSid();
+  return sid.empty() ? std::wstring() : L"\\Registry\\User\\" + Utf8ToWide(sid);
 }
 
 // Makes root\path a link key to `target` (a path as above); deletes the link
