@@ -433,8 +433,10 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   std::string merged;
   std::size_t mergedLines = 0;
   double maxVersion = 0.0;
+  double databaseVersion = 0.0;  // the database's own date: 0 for one missing or unreadable
   TMergeJournal journal;  // lists the update files whose content is now in `merged`
   std::vector<std::string> invalid;  // update files that are no container
+  std::vector<std::string> older;    // update files dated before the database
   for (std::size_t i = 0; i <= updates.size(); ++i) {
     const bool isDatabase = i == 0;
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
@@ -442,6 +444,14 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     // the journal cannot describe a file that a download replaced meanwhile.
     const TMergePart part = ReadMergePart(name);
     const TContainerStatus status = part.status;
+    // A file dated before the database it would change is an old one served
+    // again (or a downgrade): it changes nothing, and is set aside and named.
+    // Compared with the database's own date, not with the other updates'.
+    if (isDatabase && status == TContainerStatus::Ok) databaseVersion = part.version;
+    if (!isDatabase && status == TContainerStatus::Ok && part.version < databaseVersion) {
+      older.push_back(name);
+      continue;
+    }
     // A database that exists but cannot be read now would be replaced by the
     // updates alone: give up and keep everything for the next run. The same
     // for an update file that cannot be read: it is kept, not merged.
@@ -459,6 +469,8 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     if (!isDatabase && IsContentFault(status)) invalid.push_back(name);
     if (!isDatabase && status != TContainerStatus::Missing) journal.updates.push_back({name, part.digest});
   }
+  if (!older.empty()) RejectUpdates(directory, older, TRejectedUpdate::TReason::Older, rejected);
+  if (journal.updates.empty() && invalid.empty()) return false;  // nothing newer to merge
   // A file that is no update (cut short, corrupt, foreign) is named, not
   // dropped; and since its records are missing, the database takes none of
   // this merge's, so its date cannot move past the file's.

@@ -41,6 +41,7 @@ struct TRejectedUpdate {
   enum class TReason {
     NotADatabase,  // not a readable container (corrupt, cut short, foreign)
     TooLarge,      // with the database and the other updates, past the line or size cap
+    Older,         // dated before the database it would change: an old file served again
   };
   std::string name;  // its name in the updates folder, without the folder
   TReason reason;

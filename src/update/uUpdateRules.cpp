@@ -100,10 +100,12 @@ std::string LogFileRefused(std::string_view name) {
   return "<br><b><font color=red>Not an update file name, skipped: " + HtmlEscape(name) + "</font></b>";
 }
 
-std::string LogFileRejected(std::string_view name, bool tooLarge) {
-  return std::string("<br><b><font color=red>") +
-         (tooLarge ? "Too large to merge with its database" : "Not a valid update file") +
-         ", moved to updates\\rejected\\: " + HtmlEscape(name) + "</font></b>";
+std::string LogFileRejected(std::string_view name, TRejectedUpdate::TReason reason) {
+  const char* why = "Not a valid update file";
+  if (reason == TRejectedUpdate::TReason::TooLarge) why = "Too large to merge with its database";
+  if (reason == TRejectedUpdate::TReason::Older) why = "Older than its database";
+  return std::string("<br><b><font color=red>") + why + ", moved to updates\\rejected\\: " + HtmlEscape(name) +
+         "</font></b>";
 }
 
 std::string LogError(int statusCode, std::string_view reason) {

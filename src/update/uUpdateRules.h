@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/uBaseDB.h"
+
 // Longest update file name accepted. Real names are short ("startup-46100.db1");
 // the bound keeps "updates\" + name well inside the 260 characters of a path.
 inline constexpr std::size_t kMaxUpdateFileName = 100;
@@ -49,8 +51,8 @@ std::string LogUpdatesNotFound();
 std::string LogFileSaved(std::string_view name);
 std::string LogFileRefused(std::string_view name);
 // An update file the merge refused and moved into updates\rejected\: not a
-// database, or too large to merge with its database.
-std::string LogFileRejected(std::string_view name, bool tooLarge);
+// database, too large to merge with its database, or dated before it.
+std::string LogFileRejected(std::string_view name, TRejectedUpdate::TReason reason);
 std::string LogError(int statusCode, std::string_view reason);
 std::string LogCompleted(std::string_view dateTime);
 std::string LogMergeDeferred();

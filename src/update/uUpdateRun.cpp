@@ -22,7 +22,7 @@ std::string UpdateListUrl(const std::string& server, const TUpdateDates& dates) 
 std::vector<std::string> LogMergeOutcome(const TMergeOutcome& outcome) {
   std::vector<std::string> lines;
   for (const TRejectedUpdate& file : outcome.rejected) {
-    lines.push_back(LogFileRejected(file.name, file.reason == TRejectedUpdate::TReason::TooLarge));
+    lines.push_back(LogFileRejected(file.name, file.reason));
   }
   if (!outcome.ok && lines.empty()) {
     lines.push_back(LogError(0, "The downloaded files could not be merged into the databases"));

@@ -401,6 +401,53 @@ TEST_F(Merge, RefusedUpdatesAreNamedAndMovedAsideAndTheNextMergeMerges) {
   }
 }
 
+// An update dated before the database it would change (an old file served
+// again, or a downgrade) changes no byte of it and is set aside and named; the
+// newer ones beside it merge, whatever their order, and one dated the same as
+// the database is no downgrade.
+TEST_F(Merge, AnUpdateOlderThanTheDatabaseChangesNothingAndIsNamed) {
+  using TReason = TRejectedUpdate::TReason;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, const char*>> files;  // name in updates/, version
+    std::vector<std::string> refused;
+    bool merged;
+    int records;
+    double version;
+  };
+  const Case cases[] = {
+      {"older alone", {{"a.db1", "39500"}}, {"a.db1"}, false, 10, 39600},
+      {"older beside newer ones", {{"a.db1", "39700"}, {"b.db1", "39500"}, {"c.db1", "39650"}}, {"b.db1"}, true,
+       10 + 2 * 2, 39700},
+      {"the same date", {{"a.db1", "39600"}}, {}, true, 10 + 2, 39600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("updates");
+    std::filesystem::create_directory("updates");
+    WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
+    for (const auto& [name, version] : c.files) WriteContainer("updates/" + name, JoinLines(Lines(name, 2)), version);
+    const std::string before = Bytes("dbase.nb1");
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    std::vector<TRejectedUpdate> rejected;
+    EXPECT_EQ(db.MergeUpdates("updates/", "*.db1", &rejected), c.merged);
+    if (!c.merged) {
+      EXPECT_EQ(Bytes("dbase.nb1"), before);
+    }
+    ASSERT_EQ(rejected.size(), c.refused.size());
+    for (std::size_t i = 0; i < c.refused.size(); ++i) {
+      EXPECT_EQ(rejected[i].name, c.refused[i]);
+      EXPECT_EQ(rejected[i].reason, TReason::Older);
+      EXPECT_TRUE(FileExists("updates/rejected/" + c.refused[i]));
+    }
+    EXPECT_TRUE(ListMatchingFiles("updates/", "*.db1").empty());
+    db.Reload();
+    EXPECT_EQ(db.Count(), c.records);
+    EXPECT_EQ(db.Version(), c.version);
+  }
+}
+
 TEST_F(Merge, ALeftoverNewFileIsNotTakenForTheNewOne) {
   WriteThreeParts();
   WriteStringToFile(std::string("dbase.nb1") + kDBNewFileSuffix, std::string(5000, 'z'));

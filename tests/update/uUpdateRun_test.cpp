@@ -210,9 +210,12 @@ TEST(UpdateRun, WholeRuns) {
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\nbad.db1",
         "\nbig.db2", "\nUpdating completed : 2026-12-12 15:00:00",
         "\nNot a valid update file, moved to updates\\rejected\\: bad.db1",
-        "\nToo large to merge with its database, moved to updates\\rejected\\: big.db2"},
+        "\nToo large to merge with its database, moved to updates\\rejected\\: big.db2",
+        "\nOlder than its database, moved to updates\\rejected\\: old.db3"},
        0,
-       {{"bad.db1", TRejectedUpdate::TReason::NotADatabase}, {"big.db2", TRejectedUpdate::TReason::TooLarge}}},
+       {{"bad.db1", TRejectedUpdate::TReason::NotADatabase},
+        {"big.db2", TRejectedUpdate::TReason::TooLarge},
+        {"old.db3", TRejectedUpdate::TReason::Older}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

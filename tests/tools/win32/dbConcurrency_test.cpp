@@ -203,8 +203,9 @@ TEST_F(DatabaseConcurrency, TwoMergesStartedTogetherAddEveryUpdateOnce) {
   int expected = kOld;
   for (int round = 0; round < kRounds; ++round) {
     const std::string stem = "r" + std::to_string(round);
-    WriteDatabase("updates\\" + stem + "a.db1", StartupRecords(stem + "a", 3), "46001");
-    WriteDatabase("updates\\" + stem + "b.db1", StartupRecords(stem + "b", 2), "46002");
+    // Each round's updates are newer than the last round's: an older one would be refused.
+    WriteDatabase("updates\\" + stem + "a.db1", StartupRecords(stem + "a", 3), std::to_string(46001 + 2 * round));
+    WriteDatabase("updates\\" + stem + "b.db1", StartupRecords(stem + "b", 2), std::to_string(46002 + 2 * round));
     expected += 5;
     const std::vector<TProcessResult> merges = RunTogether({MergeCommand(), MergeCommand()});
     for (const TProcessResult& merge : merges) EXPECT_EQ(merge.exitCode, 0u) << merge.out;

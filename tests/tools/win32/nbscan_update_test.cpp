@@ -254,6 +254,23 @@ TEST_F(NbscanUpdateTest, AHalfSentFileOrListChangesNothing) {
   }
 }
 
+// An update file dated before the database it would change (an old file served
+// again) changes no byte of it, is named and set aside, and fails the run.
+TEST_F(NbscanUpdateTest, AnUpdateOlderThanItsDatabaseChangesNothingAndIsNamed) {
+  TUpdateServer probe;  // the reference server lists only newer files: this list names an old one
+  ASSERT_EQ(WriteStringToFile(probe.dir() + "list.txt", "old.db1\r\n"), TFileError::None);
+  TUpdateServer server("--list-file " + probe.unixDir() + "/list.txt");
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\old.db1", Records("stale", 3), "45900");
+  const std::string before = StartupBytes();
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 2u) << run.out;
+  EXPECT_NE(run.out.find("Older than its database, moved to updates\\rejected\\: old.db1"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(StartupBytes(), before);
+  EXPECT_TRUE(FileExists(dir_ + "updates\\rejected\\old.db1"));
+}
+
 // An update file that is no database is named, kept aside in the rejected
 // folder of updates and fails the run; it does not stay in the way of the next
 // update.
