@@ -437,6 +437,10 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   TMergeJournal journal;  // lists the update files whose content is now in `merged`
   std::vector<std::string> invalid;  // update files that are no container
   std::vector<std::string> older;    // update files dated before the database
+  std::vector<std::string> replayed;  // update files whose content was merged before
+  // Every update content merged so far, to which this merge's are added as read:
+  // the same bytes under two names in one folder merge once too.
+  std::vector<TContentDigest> seen = ReadMergeHistory(FFileName);
   for (std::size_t i = 0; i <= updates.size(); ++i) {
     const bool isDatabase = i == 0;
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
@@ -451,6 +455,13 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     if (!isDatabase && status == TContainerStatus::Ok && part.version < databaseVersion) {
       older.push_back(name);
       continue;
+    }
+    if (!isDatabase && status == TContainerStatus::Ok) {
+      if (std::find(seen.begin(), seen.end(), part.digest) != seen.end()) {
+        replayed.push_back(name);
+        continue;
+      }
+      seen.push_back(part.digest);
     }
     // A database that exists but cannot be read now would be replaced by the
     // updates alone: give up and keep everything for the next run. The same
@@ -470,6 +481,7 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     if (!isDatabase && status != TContainerStatus::Missing) journal.updates.push_back({name, part.digest});
   }
   if (!older.empty()) RejectUpdates(directory, older, TRejectedUpdate::TReason::Older, rejected);
+  if (!replayed.empty()) RejectUpdates(directory, replayed, TRejectedUpdate::TReason::Replayed, rejected);
   if (journal.updates.empty() && invalid.empty()) return false;  // nothing newer to merge
   // A file that is no update (cut short, corrupt, foreign) is named, not
   // dropped; and since its records are missing, the database takes none of
@@ -519,7 +531,10 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     return false;
   }
   if (MergeStopsAt(TMergeStep::DatabaseReplaced)) return false;
-  bool allSettled = true;
+  // Recorded before the files go (a crash in between is settled from the journal).
+  std::vector<TContentDigest> digests;
+  for (const TMergeJournal::TEntry& update : journal.updates) digests.push_back(update.digest);
+  bool allSettled = AppendMergeHistory(FFileName, digests);
   for (const TMergeJournal::TEntry& update : journal.updates) {
     // A file downloaded again under this name since it was read (by another
     // process's update run) is not the one merged: it stays for the next merge.

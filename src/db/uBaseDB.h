@@ -42,6 +42,7 @@ struct TRejectedUpdate {
     NotADatabase,  // not a readable container (corrupt, cut short, foreign)
     TooLarge,      // with the database and the other updates, past the line or size cap
     Older,         // dated before the database it would change: an old file served again
+    Replayed,      // its content was merged into the database before, under whatever name
   };
   std::string name;  // its name in the updates folder, without the folder
   TReason reason;

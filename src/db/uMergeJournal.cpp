@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::string_view kJournalMagic = "nbmerge 1";
+constexpr std::string_view kHistoryMagic = "nbmerged 1";
 
 TMergeStopHook& StopHook() {
   static TMergeStopHook hook;
@@ -68,6 +69,40 @@ std::optional<TMergeJournal> ParseMergeJournal(std::string_view text) {
   return journal;
 }
 
+std::string FormatMergeHistory(const std::vector<TContentDigest>& digests) {
+  std::string text(kHistoryMagic);
+  text += "\r\n";
+  const std::size_t first = digests.size() > kMaxMergeHistory ? digests.size() - kMaxMergeHistory : 0;
+  for (std::size_t i = first; i < digests.size(); ++i) text += DigestText(digests[i]) + "\r\n";
+  return text;
+}
+
+std::vector<TContentDigest> ParseMergeHistory(std::string_view text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.empty() || lines[0] != kHistoryMagic || lines.size() - 1 > kMaxMergeHistory) return {};
+  std::vector<TContentDigest> digests;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    const auto digest = ParseDigest(line);
+    if (!digest || !line.empty()) return {};
+    digests.push_back(*digest);
+  }
+  return digests;
+}
+
+std::vector<TContentDigest> ReadMergeHistory(const std::string& databaseFile) {
+  const TReadFileResult text = ReadFileToString(databaseFile + kMergeHistorySuffix);
+  return text.ok() ? ParseMergeHistory(text.data) : std::vector<TContentDigest>();
+}
+
+bool AppendMergeHistory(const std::string& databaseFile, const std::vector<TContentDigest>& merged) {
+  std::vector<TContentDigest> history = ReadMergeHistory(databaseFile);
+  history.insert(history.end(), merged.begin(), merged.end());
+  const std::string name = databaseFile + kMergeHistorySuffix;
+  const std::string temp = name + ".new";
+  return WriteStringToFile(temp, FormatMergeHistory(history)) == TFileError::None && MoveFileOver(temp, name);
+}
+
 bool RecoverInterruptedMerge(const std::string& databaseFile) {
   const std::string journalName = databaseFile + kMergeJournalSuffix;
   const TReadFileResult journalText = ReadFileToString(journalName);
@@ -77,6 +112,10 @@ bool RecoverInterruptedMerge(const std::string& databaseFile) {
   // Only when the database in place is the one the journal describes are the
   // listed updates inside it; a damaged journal proves nothing and is dropped.
   if (journal && database.ok() && DigestOf(database.data) == journal->database) {
+    // Recorded first: deleted but not recorded, a file served again would merge again.
+    std::vector<TContentDigest> merged;
+    for (const auto& entry : journal->updates) merged.push_back(entry.digest);
+    if (!AppendMergeHistory(databaseFile, merged)) return false;
     for (const auto& entry : journal->updates) {
       const TReadFileResult update = ReadFileToString(entry.file);
       // A file of that name with other content is a new download: it stays.

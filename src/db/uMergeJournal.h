@@ -41,8 +41,23 @@ std::string FormatMergeJournal(const TMergeJournal& journal);
 // Nothing for a damaged or foreign text; never reads past the text.
 std::optional<TMergeJournal> ParseMergeJournal(std::string_view text);
 
-// Finishes what an interrupted merge of this database left: deletes the update
-// files already inside the database in place, then the journal. True when no
+// The digests of the update files merged into a database, oldest first: a
+// file whose content is among them was merged before, under whatever name, and
+// is not merged again. Kept beside the database under its name followed by
+// this, at most kMaxMergeHistory entries (the oldest go first).
+inline constexpr char kMergeHistorySuffix[] = ".history";
+inline constexpr std::size_t kMaxMergeHistory = 4096;
+// Empty for a missing or damaged history: it then only forgets, it never refuses.
+std::vector<TContentDigest> ReadMergeHistory(const std::string& databaseFile);
+std::vector<TContentDigest> ParseMergeHistory(std::string_view text);
+std::string FormatMergeHistory(const std::vector<TContentDigest>& digests);
+// Adds digests to the history and writes it whole, through a temporary name;
+// false when it could not be written.
+bool AppendMergeHistory(const std::string& databaseFile, const std::vector<TContentDigest>& merged);
+
+// Finishes what an interrupted merge of this database left: records the update
+// files already inside the database in place in its history, deletes them,
+// then the journal. True when no
 // journal is left (none was there, or it was settled); false when a file it
 // lists could not be deleted, in which case nothing may be merged now.
 bool RecoverInterruptedMerge(const std::string& databaseFile);

@@ -104,6 +104,7 @@ std::string LogFileRejected(std::string_view name, TRejectedUpdate::TReason reas
   const char* why = "Not a valid update file";
   if (reason == TRejectedUpdate::TReason::TooLarge) why = "Too large to merge with its database";
   if (reason == TRejectedUpdate::TReason::Older) why = "Older than its database";
+  if (reason == TRejectedUpdate::TReason::Replayed) why = "Already merged into its database";
   return std::string("<br><b><font color=red>") + why + ", moved to updates\\rejected\\: " + HtmlEscape(name) +
          "</font></b>";
 }

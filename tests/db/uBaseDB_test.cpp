@@ -283,7 +283,7 @@ TEST_F(Merge, UpdateFilesWithNamesOutsideAsciiAreMerged) {
   const std::string names[] = {"updates/upd\xC3\xA9.db1", "updates/\xD0\xBE\xD0\xB1\xD0\xBD.db1",
                                "updates/\xE6\x9B\xB4\xF0\x9F\x98\x80.db1"};
   WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
-  for (const std::string& name : names) WriteContainer(name, JoinLines(Lines("new", 1)), "39601");
+  for (const std::string& name : names) WriteContainer(name, JoinLines(Lines(name, 1)), "39601");
   ASSERT_EQ(ListMatchingFiles("updates/", "*.db1").size(), std::size(names));
   TStartupDB db;
   db.LoadFromFile("dbase.nb1");
@@ -306,17 +306,38 @@ TEST_F(Merge, NothingToMergeLeavesTheDatabaseUntouched) {
   EXPECT_EQ(Bytes("dbase.nb1"), before);
 }
 
-TEST_F(Merge, TheSameUpdateTwiceDoublesItsRecords) {
+// The same content merges once, under whatever name: twice in one folder, or
+// served again in a later run as new as the database (an older one is refused
+// by its date already).
+TEST_F(Merge, TheSameContentMergesOnceUnderAnyName) {
   WriteContainer("dbase.nb1", "", "1");
   WriteContainer("updates/a.db1", JoinLines(Lines("u", 3)), "2");
   WriteContainer("updates/b.db1", JoinLines(Lines("u", 3)), "2");
+  const std::string update = Bytes("updates/a.db1");
   TStartupDB db;
   db.LoadFromFile("dbase.nb1");
+  std::vector<TRejectedUpdate> rejected;
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1", &rejected));
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].name, "b.db1");
+  EXPECT_EQ(rejected[0].reason, TRejectedUpdate::TReason::Replayed);
+  db.Reload();
+  EXPECT_EQ(db.Count(), 3);
+  TArrViruses found;
+  EXPECT_EQ(db.FindItems("u0", "u.exe", found), 1);
+
+  const std::string before = Bytes("dbase.nb1");
+  ASSERT_EQ(WriteStringToFile("updates/c.db1", update), TFileError::None);
+  rejected.clear();
+  EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1", &rejected));
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].reason, TRejectedUpdate::TReason::Replayed);
+  // Another update of the same date is no replay.
+  WriteContainer("updates/d.db1", JoinLines(Lines("v", 2)), "2");
   ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
   db.Reload();
-  EXPECT_EQ(db.Count(), 6);
-  TArrViruses found;
-  EXPECT_EQ(db.FindItems("u0", "u.exe", found), 2);
+  EXPECT_EQ(db.Count(), 5);
 }
 
 TEST_F(Merge, AMissingDatabaseIsMadeFromTheUpdates) {
@@ -374,6 +395,7 @@ TEST_F(Merge, RefusedUpdatesAreNamedAndMovedAsideAndTheNextMergeMerges) {
     std::filesystem::remove_all("updates");
     std::filesystem::create_directory("updates");
     WriteContainer("dbase.nb1", JoinLines(Lines("old", 10)), "39600");
+    std::filesystem::remove(std::string("dbase.nb1") + kMergeHistorySuffix);  // a fresh database each case
     for (const auto& [name, bytes] : c.files) ASSERT_EQ(WriteStringToFile("updates/" + name, bytes), TFileError::None);
     const std::string before = Bytes("dbase.nb1");
     TStartupDB db;
@@ -475,6 +497,7 @@ TEST_F(Merge, LoadsAndMergesWriteNoFileOfTheirOwn) {
   for (const std::string& blocked : sharedOnce) {
     SCOPED_TRACE(blocked);
     WriteThreeParts();
+    std::filesystem::remove(std::string("dbase.nb1") + kMergeHistorySuffix);  // the same parts again: a fresh database
     std::filesystem::create_directories(PathOfText(blocked + "/held"));
     const std::vector<std::string> tempBefore = listing(GetTempDir());
     const std::vector<std::string> hereBefore = listing(".");
@@ -488,7 +511,12 @@ TEST_F(Merge, LoadsAndMergesWriteNoFileOfTheirOwn) {
     EXPECT_EQ(db.LoadStatus(), TContainerStatus::Ok);
     EXPECT_EQ(db.Count(), 15);
     EXPECT_EQ(listing(GetTempDir()), tempBefore);
-    EXPECT_EQ(listing("."), hereBefore);
+    // Only the database's history of what was merged into it.
+    std::vector<std::string> hereAfter = hereBefore;
+    const std::string history = std::string("dbase.nb1") + kMergeHistorySuffix;
+    if (std::find(hereAfter.begin(), hereAfter.end(), history) == hereAfter.end()) hereAfter.push_back(history);
+    std::sort(hereAfter.begin(), hereAfter.end());
+    EXPECT_EQ(listing("."), hereAfter);
     std::filesystem::remove_all(PathOfText(blocked));
   }
 }

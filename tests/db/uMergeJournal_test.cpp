@@ -51,6 +51,7 @@ TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
   for (const TMergeStep step : steps) {
     SCOPED_TRACE(static_cast<int>(step));
     SetUp();  // a fresh folder per crash point
+    const std::string firstUpdate = ReadFileToString("updates/a.db1").data;
     TStartupDB db;
     db.LoadFromFile("dbase.nb1");
     {
@@ -68,6 +69,14 @@ TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
     EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kMergeJournalSuffix));
     EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
     EXPECT_EQ(RecordsOnDisk(), 15);
+    // Wherever the crash came, the history knows what went in: the same file
+    // served again under another name adds nothing.
+    ASSERT_EQ(WriteStringToFile("updates/again.db1", firstUpdate), TFileError::None);
+    std::vector<TRejectedUpdate> rejected;
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1", &rejected));
+    EXPECT_EQ(RecordsOnDisk(), 15);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0].reason, TRejectedUpdate::TReason::Replayed);
     TearDown();
   }
 }
@@ -78,8 +87,9 @@ TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
 TEST_F(MergeAfterCrash, NothingTemporaryOutlivesTheNextMerge) {
   const auto listing = [] {
     std::vector<std::string> names;
+    // The history of what was merged is kept on purpose: nothing temporary.
     for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
-      names.push_back(entry.path().generic_string());
+      if (!entry.path().generic_string().ends_with(kMergeHistorySuffix)) names.push_back(entry.path().generic_string());
     std::sort(names.begin(), names.end());
     return names;
   };
@@ -128,6 +138,23 @@ TEST_F(MergeAfterCrash, ADamagedJournalProvesNothingAndIsDropped) {
     EXPECT_TRUE(RecoverInterruptedMerge("dbase.nb1")) << text;
     EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_EQ(ListMatchingFiles("updates/", "*.db1").size(), 2u);
+  }
+}
+
+TEST(MergeHistory, KeepsTheNewestDigestsAndForgetsWhatIsDamaged) {
+  std::vector<TContentDigest> digests;
+  for (int i = 0; i < 3; ++i) digests.push_back(DigestOf(std::string(static_cast<std::size_t>(i), 'x')));
+  EXPECT_EQ(ParseMergeHistory(FormatMergeHistory(digests)), digests);
+  // Past the cap the oldest go.
+  std::vector<TContentDigest> many(kMaxMergeHistory + 2, DigestOf("old"));
+  many.push_back(DigestOf("newest"));
+  const std::vector<TContentDigest> kept = ParseMergeHistory(FormatMergeHistory(many));
+  ASSERT_EQ(kept.size(), kMaxMergeHistory);
+  EXPECT_EQ(kept.back(), DigestOf("newest"));
+  // A damaged history only forgets: it never refuses a file.
+  for (const char* bad : {"", "nbmerged 2\r\n", "nbmerged 1\r\n1 2 3\r\n", "nbmerged 1\r\nzz 1\r\n",
+                          "nbmerge 1\r\n1 2\r\n"}) {
+    EXPECT_TRUE(ParseMergeHistory(bad).empty()) << bad;
   }
 }
 

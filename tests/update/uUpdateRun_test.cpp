@@ -211,11 +211,13 @@ TEST(UpdateRun, WholeRuns) {
         "\nbig.db2", "\nUpdating completed : 2026-12-12 15:00:00",
         "\nNot a valid update file, moved to updates\\rejected\\: bad.db1",
         "\nToo large to merge with its database, moved to updates\\rejected\\: big.db2",
-        "\nOlder than its database, moved to updates\\rejected\\: old.db3"},
+        "\nOlder than its database, moved to updates\\rejected\\: old.db3",
+        "\nAlready merged into its database, moved to updates\\rejected\\: again.db5"},
        0,
        {{"bad.db1", TRejectedUpdate::TReason::NotADatabase},
         {"big.db2", TRejectedUpdate::TReason::TooLarge},
-        {"old.db3", TRejectedUpdate::TReason::Older}}},
+        {"old.db3", TRejectedUpdate::TReason::Older},
+        {"again.db5", TRejectedUpdate::TReason::Replayed}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

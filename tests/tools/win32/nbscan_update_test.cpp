@@ -271,6 +271,32 @@ TEST_F(NbscanUpdateTest, AnUpdateOlderThanItsDatabaseChangesNothingAndIsNamed) {
   EXPECT_TRUE(FileExists(dir_ + "updates\\rejected\\old.db1"));
 }
 
+// The same update served again under another name, as new as the database it
+// went into, adds nothing the second time: it is named and set aside.
+TEST_F(NbscanUpdateTest, AnUpdateServedAgainUnderAnotherNameAddsNothing) {
+  std::string merged;
+  {
+    TUpdateServer server;
+    ASSERT_TRUE(server.ok());
+    Write(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+    merged = ReadFileToString(server.dir() + "updates\\a.db1").data;
+    const TProcessResult run = Update(server.Url());
+    ASSERT_EQ(run.exitCode, 0u) << run.out;
+  }
+  TUpdateServer probe;  // the reference server lists only newer files: this list names the same one
+  ASSERT_EQ(WriteStringToFile(probe.dir() + "list.txt", "again.db1\r\n"), TFileError::None);
+  TUpdateServer server("--list-file " + probe.unixDir() + "/list.txt");
+  ASSERT_TRUE(server.ok());
+  ASSERT_EQ(WriteStringToFile(server.dir() + "updates\\again.db1", merged), TFileError::None);
+  const std::string before = StartupBytes();
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 2u) << run.out;
+  EXPECT_NE(run.out.find("Already merged into its database, moved to updates\\rejected\\: again.db1"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(StartupBytes(), before);
+}
+
 // An update file that is no database is named, kept aside in the rejected
 // folder of updates and fails the run; it does not stay in the way of the next
 // update.
