@@ -119,7 +119,8 @@ std::string FormatScanTable(const std::vector<TUnitInfo>& items) {
   std::vector<std::size_t> widths;
   for (const TItemField* field : columns) widths.push_back(std::string(field->header).size());
   for (const std::vector<std::string>& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], std::min(row[i].size(), kMaxTableColumn));
+    for (std::size_t i = 0; i < row.size(); ++i)
+      widths[i] = std::max(widths[i], std::min(row[i].size(), kMaxTableColumn));
   }
   auto line = [&](const std::vector<std::string>& cells) {
     std::string text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/uText.h"
+#include "util/uUtils.h"
 
 namespace {
 
@@ -110,8 +111,7 @@ TPathSystem ViewProgramPaths(TRegView view, const TPathSystem& system) {
 
 std::string SystemProgramInView(std::string_view program, TRegView view, const TPathSystem& system) {
   if (system.windowsDir.empty()) return std::string(program);
-  std::string path = system.windowsDir;
-  if (path.back() != '\\') path += '\\';
+  std::string path = WithTrailingSeparator(system.windowsDir);
   path += kSystem32;
   path += '\\';
   path += program;

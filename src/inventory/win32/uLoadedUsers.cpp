@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 #include "inventory/uUserHives.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/win32/uHandles.h"
@@ -13,7 +17,7 @@
 namespace {
 
 // The account a SID names, "DOMAIN\name"; empty when the system does not know it.
-std::string AccountOfSid(const std::string& sidText) {
+std::string LookUpAccount(const std::string& sidText) {
   PSID sid = nullptr;
   if (!ConvertStringSidToSidW(Utf8ToWide(sidText).c_str(), &sid)) return {};
   const TLocalMemory owner(sid);
@@ -23,6 +27,21 @@ std::string AccountOfSid(const std::string& sidText) {
   if (!LookupAccountSidW(nullptr, sid, name, &nameLength, domain, &domainLength, &use)) return {};
   const std::string account = WideToUtf8(std::wstring_view(name, nameLength));
   return domainLength > 0 ? WideToUtf8(std::wstring_view(domain, domainLength)) + "\\" + account : account;
+}
+
+// The same, asked of the system once per SID in a process: a scan asks for each
+// user's Run keys and classes, and for a domain account the system may have
+// to ask a domain controller, which can take seconds when none answers.
+std::string AccountOfSid(const std::string& sidText) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> known;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(sidText); found != known.end()) return found->second;
+  }
+  std::string account = LookUpAccount(sidText);  // not under the lock: it may wait
+  const std::lock_guard lock(mutex);
+  return known.emplace(sidText, std::move(account)).first->second;
 }
 
 }  // namespace
@@ -50,9 +69,7 @@ std::vector<TLoadedUser> OtherLoadedUsers(TCollector& collector) {
     const TRegKey key = OpenSubKeyOrSkip(root.get(), hive, RegPlaceName(kRegUsers, hive), collector).Key;
     if (!key) continue;
     const std::wstring name = RegKeyObjectName(key.get());
-    bool twice = false;
-    for (const std::wstring& other : seen) twice = twice || (!name.empty() && other == name);
-    if (twice) continue;
+    if (!name.empty() && std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
     seen.push_back(name);
     std::string account = AccountOfSid(hive);
     users.push_back({hive, account.empty() ? hive : std::move(account)});
