@@ -13,7 +13,7 @@ NB_PACKAGES=(
   libz-mingw-w64-dev mingw-w64-tools            # zlib for the Windows builds
   wine64 xvfb xauth x11-utils xdotool imagemagick   # Wine, a display, screenshots
   python3 python3-pefile unzip zip              # independent readers used by tests
-  openssl osslsigncode                          # throw-away code-signing certificate, signed test image
+  openssl osslsigncode                          # throw-away code-signing certificate, signed test image, update signing keys
   util-linux                                    # flock: one Wine prefix made at a time
 )
 

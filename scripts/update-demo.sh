@@ -3,7 +3,8 @@
 # sample update files (dated today, so newer than the shipped databases), points
 # a copy of the program at it through the registry value UpdateServer, runs the
 # update page's "Check Updates Now!" in the window and saves a screenshot of the
-# page, then scans with the updated databases.
+# page, then scans with the updated databases. The files are signed with the win64
+# build's test key (tools/update-sign), as the program takes only signed files.
 #   scripts/update-demo.sh [OUT.png]   (default build/screenshots/Nettlebane-update.png)
 # The copy lives in build/update-demo/program, so the build's own databases stay as built.
 set -euo pipefail
@@ -29,6 +30,8 @@ for sample in "$root"/tools/update-server/samples/*.txt; do
     "$sample" "$demo/server/updates/demo-${name%.*}-$today.${name##*.}"
 done
 
+# Signed with the win64 build's throw-away key, which that build trusts.
+"$root/tools/update-sign/sign-updates.sh" "$root/build/win64/update-test-key.pem" "$demo/server/updates" >/dev/null
 python3 "$root/tools/update-server/update_server.py" --root "$demo/server" --port 0 \
   --port-file "$demo/port" --log "$demo/requests.log" --idle-exit 300 --quiet &
 server=$!

@@ -13,6 +13,7 @@
 #include "db/uMergeJournal.h"
 #include "db/uMergeLock.h"
 #include "db/uRecordStore.h"
+#include "db/uUpdateSignature.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -242,9 +243,12 @@ struct TMergePart {
   std::vector<std::string> lines;
   double version = 0.0;
   TContentDigest digest;
+  // An update file's signature over the bytes read. One that is not taken is
+  // not decoded: what an unsigned file says is not looked at.
+  TUpdateTrust trust = TUpdateTrust::Unchecked;
 };
 
-TMergePart ReadMergePart(const std::string& fileName) {
+TMergePart ReadMergePart(const std::string& fileName, bool isUpdate) {
   TMergePart part;
   TReadFileResult file = ReadContainerFile(fileName);
   if (!file.ok()) {
@@ -252,6 +256,10 @@ TMergePart ReadMergePart(const std::string& fileName) {
     return part;
   }
   part.digest = DigestOf(file.data);
+  if (isUpdate) {
+    part.trust = CheckUpdateSignature(fileName, file.data);
+    if (!IsTaken(part.trust)) return part;
+  }
   TTextBuffer records;
   std::size_t lineCount = 0;
   part.status = DecodeContainerFile(std::move(file.data), records, lineCount, part.version);
@@ -390,11 +398,6 @@ std::string TBaseDB::NormalizeDecimal(std::string text) {
   return text;
 }
 
-namespace {
-
-// Moves the update files aside into directory + kRejectedUpdatesFolder and
-// lists them. One that cannot be moved stays (and is met again by the next
-// merge), but it is still reported.
 void RejectUpdates(const std::string& directory, const std::vector<std::string>& files,
                    TRejectedUpdate::TReason reason, std::vector<TRejectedUpdate>* rejected) {
   const char separator = !directory.empty() && directory.back() == '\\' ? '\\' : '/';
@@ -406,11 +409,13 @@ void RejectUpdates(const std::string& directory, const std::vector<std::string>&
     const std::size_t slash = file.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     MoveFileOver(file, folder + name);
+    // Its signature goes with it: left behind, it would sign nothing, and the
+    // rejected file is kept whole for a look.
+    const std::string signature = UpdateSignatureFile(file);
+    if (FileExists(signature)) MoveFileOver(signature, UpdateSignatureFile(folder + name));
     if (rejected) rejected->push_back({name, reason});
   }
 }
-
-}  // namespace
 
 bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask,
                            std::vector<TRejectedUpdate>* rejected) {
@@ -438,6 +443,8 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   std::vector<std::string> invalid;  // update files that are no container
   std::vector<std::string> older;    // update files dated before the database
   std::vector<std::string> replayed;  // update files whose content was merged before
+  std::vector<std::string> unsigned_;    // update files without a signature
+  std::vector<std::string> badlySigned;  // update files whose signature does not verify
   // Every update content merged so far, to which this merge's are added as read:
   // the same bytes under two names in one folder merge once too.
   std::vector<TContentDigest> seen = ReadMergeHistory(FFileName);
@@ -446,8 +453,14 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     const std::string& name = isDatabase ? FFileName : updates[i - 1];
     // Each file is read once; its digest is taken from the bytes merged, so
     // the journal cannot describe a file that a download replaced meanwhile.
-    const TMergePart part = ReadMergePart(name);
+    const TMergePart part = ReadMergePart(name, !isDatabase);
     const TContainerStatus status = part.status;
+    // Checked first: the date and content of a file no trusted key signed are
+    // not believed, and it takes the whole merge down with it.
+    if (!isDatabase && !IsTaken(part.trust)) {
+      (part.trust == TUpdateTrust::Unsigned ? unsigned_ : badlySigned).push_back(name);
+      continue;
+    }
     // A file dated before the database it would change is an old one served
     // again (or a downgrade): it changes nothing, and is set aside and named.
     // Compared with the database's own date, not with the other updates'.
@@ -482,6 +495,14 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   }
   if (!older.empty()) RejectUpdates(directory, older, TRejectedUpdate::TReason::Older, rejected);
   if (!replayed.empty()) RejectUpdates(directory, replayed, TRejectedUpdate::TReason::Replayed, rejected);
+  // A file no trusted key signed is named and set aside, and the database takes
+  // none of this merge's files: whoever could slip one in may have held back
+  // others, and the signed files wait for the next merge.
+  if (!unsigned_.empty() || !badlySigned.empty()) {
+    RejectUpdates(directory, unsigned_, TRejectedUpdate::TReason::Unsigned, rejected);
+    RejectUpdates(directory, badlySigned, TRejectedUpdate::TReason::BadSignature, rejected);
+    return false;
+  }
   if (journal.updates.empty() && invalid.empty()) return false;  // nothing newer to merge
   // A file that is no update (cut short, corrupt, foreign) is named, not
   // dropped; and since its records are missing, the database takes none of
@@ -541,7 +562,10 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     const TReadFileResult now = ReadFileToString(update.file);
     if (now.ok()) {
       // One that cannot be deleted does not stop the others.
-      if (DigestOf(now.data) == update.digest && !DeleteFileNamed(update.file)) allSettled = false;
+      if (DigestOf(now.data) == update.digest) {
+        if (!DeleteFileNamed(update.file)) allSettled = false;
+        DeleteFileNamed(UpdateSignatureFile(update.file));  // signs nothing now
+      }
     } else if (FileExists(update.file)) {
       allSettled = false;  // unreadable now, it may still be the one merged
     }

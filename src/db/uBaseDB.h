@@ -43,10 +43,19 @@ struct TRejectedUpdate {
     TooLarge,      // with the database and the other updates, past the line or size cap
     Older,         // dated before the database it would change: an old file served again
     Replayed,      // its content was merged into the database before, under whatever name
+    Unsigned,      // no signature beside it (see uUpdateSignature.h)
+    BadSignature,  // its signature is not a trusted key's over its bytes
   };
   std::string name;  // its name in the updates folder, without the folder
   TReason reason;
 };
+
+// Moves update files (full names) aside into directory + kRejectedUpdatesFolder,
+// each with its signature file, and lists them under the reason. One that
+// cannot be moved stays (and is met again by the next merge), but it is still
+// reported.
+void RejectUpdates(const std::string& directory, const std::vector<std::string>& files,
+                   TRejectedUpdate::TReason reason, std::vector<TRejectedUpdate>* rejected);
 
 // How long a load keeps asking for a database file that is there but will not
 // open. A merge in another process holds the file it has just put in place for

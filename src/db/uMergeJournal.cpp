@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "db/uUpdateSignature.h"
 #include "util/uUtils.h"
 
 namespace {
@@ -119,8 +120,9 @@ bool RecoverInterruptedMerge(const std::string& databaseFile) {
     for (const auto& entry : journal->updates) {
       const TReadFileResult update = ReadFileToString(entry.file);
       // A file of that name with other content is a new download: it stays.
-      if (update.ok() && DigestOf(update.data) == entry.digest && !DeleteFileNamed(entry.file)) {
-        return false;  // still there and already merged: the journal must stay to say so
+      if (update.ok() && DigestOf(update.data) == entry.digest) {
+        if (!DeleteFileNamed(entry.file)) return false;  // still there and already merged: the journal must stay
+        DeleteFileNamed(UpdateSignatureFile(entry.file));
       }
     }
   }

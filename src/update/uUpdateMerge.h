@@ -16,6 +16,8 @@ struct TMergeOutcome {
 
 // The masks in merge order and their databases: *.db1 startup, *.db2 browser
 // helper objects, *.db3 ActiveX, *.db5 toolbar buttons, then *.db4 services
-// (the service database takes its updates like the other four). Not ok when an
+// (the service database takes its updates like the other four). Signatures are
+// checked first, over all five: when a waiting file is unsigned or badly
+// signed, those files are set aside and no database changes. Not ok when an
 // update file was refused or is still waiting afterwards (it could not be merged).
 TMergeOutcome MergeUpdateFiles(const std::string& updatesDir);

@@ -105,6 +105,10 @@ std::string LogFileRejected(std::string_view name, TRejectedUpdate::TReason reas
   if (reason == TRejectedUpdate::TReason::TooLarge) why = "Too large to merge with its database";
   if (reason == TRejectedUpdate::TReason::Older) why = "Older than its database";
   if (reason == TRejectedUpdate::TReason::Replayed) why = "Already merged into its database";
+  if (reason == TRejectedUpdate::TReason::Unsigned) why = "Not signed by the update service";
+  if (reason == TRejectedUpdate::TReason::BadSignature) {
+    why = "Signature does not match (the file was changed or signed by an unknown key)";
+  }
   return std::string("<br><b><font color=red>") + why + ", moved to updates\\rejected\\: " + HtmlEscape(name) +
          "</font></b>";
 }

@@ -1,5 +1,6 @@
 #include "update/uUpdateRun.h"
 
+#include "db/uUpdateSignature.h"
 #include "http/uWebAddress.h"
 
 std::string NormalizeServerAddress(std::string_view address) {
@@ -121,6 +122,8 @@ TUpdateRun::TCheckEnd TUpdateRun::CheckNewVersion(std::int32_t versionNumber) {
 
 void TUpdateRun::DownloadUpdateFile(std::size_t index) {
   index_ = index;
+  fetchingSignature_ = false;
+  pendingFile_.clear();
   host_.StartDownload(server_ + "updates/" + files_[index]);
 }
 
@@ -130,13 +133,46 @@ void TUpdateRun::FileDone(const THttpResult& result) {
     End(false);
     return;
   }
+  if (fetchingSignature_) {
+    SignatureDone(result);
+  } else {
+    UpdateFileDone(result);
+  }
+}
+
+void TUpdateRun::UpdateFileDone(const THttpResult& result) {
   if (!result.ok()) {
     host_.Log(LogError(result.statusCode, result.reasonPhrase));
     End(false);
     return;
   }
+  pendingFile_ = result.body;
+  fetchingSignature_ = true;
+  host_.StartDownload(server_ + "updates/" + files_[index_] + kUpdateSignatureSuffix);
+}
+
+void TUpdateRun::SignatureDone(const THttpResult& result) {
   const std::string& name = files_[index_];
-  if (!host_.SaveUpdateFile(name, result.body)) {
+  const std::string signatureName = name + kUpdateSignatureSuffix;
+  // A server without a signature for the file answers 404: the file is saved
+  // unsigned, and the merge decides (it refuses it unless unsigned files are
+  // allowed). Any other failure ends the run as a failed download does.
+  const bool none = result.errorCode == kHttpOk && result.statusCode == 404;
+  if (!none && !result.ok()) {
+    host_.Log(LogError(result.statusCode, result.reasonPhrase));
+    End(false);
+    return;
+  }
+  bool saved = true;
+  if (none) {
+    host_.DiscardUpdateFile(signatureName);
+  } else {
+    saved = host_.SaveUpdateFile(signatureName, result.body);
+  }
+  saved = saved && host_.SaveUpdateFile(name, pendingFile_);
+  pendingFile_.clear();
+  fetchingSignature_ = false;
+  if (!saved) {
     host_.Log(LogError(0, "Cannot save " + name));
     End(false);
     return;
@@ -167,5 +203,7 @@ void TUpdateRun::FileDone(const THttpResult& result) {
 
 void TUpdateRun::End(bool ok) {
   running_ = false;
+  fetchingSignature_ = false;
+  pendingFile_.clear();
   host_.Finished(ok);
 }

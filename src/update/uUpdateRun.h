@@ -35,6 +35,8 @@ public:
   virtual void StartDownload(const std::string& url) = 0;
   // Saves a downloaded file as updates\<name>; false when it cannot.
   virtual bool SaveUpdateFile(const std::string& name, const std::string& bytes) = 0;
+  // Deletes updates\<name> when it is there (a signature left by an earlier run).
+  virtual void DiscardUpdateFile(const std::string& name) = 0;
   virtual bool ConfirmDownload(const std::string& question) = 0;
   virtual void OpenAddress(const std::string& url) = 0;
   // A check succeeded: "Last checking:" and the stored LastCheck become now.
@@ -82,6 +84,10 @@ private:
   enum class TCheckEnd { GoOn, Announced, Cancelled };
   TCheckEnd CheckNewVersion(std::int32_t versionNumber);
   void DownloadUpdateFile(std::size_t index);
+  // The file has arrived; its signature is asked for next.
+  void UpdateFileDone(const THttpResult& result);
+  // Saves the signature (if the server has one), then the file, then goes on.
+  void SignatureDone(const THttpResult& result);
   void End(bool ok);
 
   IUpdateHost& host_;
@@ -90,4 +96,9 @@ private:
   std::string server_;
   std::vector<std::string> files_;
   std::size_t index_ = 0;
+  // Between a file's download and its signature's: the file, kept until its
+  // signature is saved, so no merge ever finds the file without the signature
+  // the server has for it.
+  bool fetchingSignature_ = false;
+  std::string pendingFile_;
 };

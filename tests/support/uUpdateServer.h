@@ -12,10 +12,14 @@
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
 
+// Which key the server signs what it serves with: the build's trusted test key
+// (keys/CMakeLists.txt), the second key no build trusts, or none.
+enum class TServerSigning { TestKey, OtherKey, None };
+
 class TUpdateServer {
 public:
   // extraArguments: further options of update_server.py (faults, announcements).
-  explicit TUpdateServer(const std::string& extraArguments = "") {
+  explicit TUpdateServer(const std::string& extraArguments = "", TServerSigning signing = TServerSigning::TestKey) {
     static int counter = 0;
     const std::string tag = "nb-update-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     unixDir_ = "/tmp/" + tag;
@@ -27,10 +31,24 @@ public:
     std::string command = "Z:\\usr\\bin\\python3 " + script + " --quiet --port 0 --idle-exit 120 --root " +
                           unixDir_ + " --port-file " + unixDir_ + "/port --log " + unixDir_ + "/requests.log " +
                           extraArguments;
+    if (signing != TServerSigning::None) {
+      command += std::string(" --sign-key ") + NB_BINARY_DIR +
+                 (signing == TServerSigning::TestKey ? "/update-test-key.pem" : "/update-other-key.pem");
+    }
+    // Its standard streams are the null device, given explicitly: left to
+    // inherit this program's, Wine hands the Linux process the file
+    // descriptors behind them and closes its own cached ones after starting
+    // it, and this program's later output (and, under Xvfb, its display
+    // connection) was lost.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    TFileHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &info)) {
       return;
     }

@@ -50,6 +50,8 @@ public:
   std::vector<std::string> calls;
   std::vector<std::string> log;
   std::map<std::string, std::string> saved;
+  std::vector<std::string> saveOrder;
+  std::vector<std::string> discarded;
   TUpdateRun* run = nullptr;
   int finished = -1;
 
@@ -74,8 +76,10 @@ public:
   }
   bool SaveUpdateFile(const std::string& name, const std::string& bytes) override {
     saved[name] = bytes;
+    saveOrder.push_back(name);
     return true;
   }
+  void DiscardUpdateFile(const std::string& name) override { discarded.push_back(name); }
   bool ConfirmDownload(const std::string&) override {
     calls.push_back("confirm");
     return confirm;
@@ -125,7 +129,7 @@ TEST(UpdateRun, WholeRuns) {
        {{kCheck, Answer(200, "")}, {kList, Answer(200, "a.db1\r\n")}, {"updates/a.db1", Answer(200, "A")}},
        false, false,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/0", "get updates/a.db1",
-        "progress 0/0", "merge"},
+        "get updates/a.db1.sig", "progress 0/0", "merge"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1",
         "\nUpdating completed : 2026-12-12 15:00:00"},
        1},
@@ -134,7 +138,7 @@ TEST(UpdateRun, WholeRuns) {
         {"updates/a.db1", Answer(200, "A")}},
        false, false,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/2", "get updates/a.db1",
-        "progress 0/2", "get updates/b.db2"},
+        "get updates/a.db1.sig", "progress 0/2", "get updates/b.db2"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1",
         "\nError 404 : Not Found"},
        0},
@@ -166,7 +170,7 @@ TEST(UpdateRun, WholeRuns) {
         {"updates/ok.db2", Answer(200, "B")}},
        false, false,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/0", "get updates/ok.db2",
-        "progress 0/0", "merge"},
+        "get updates/ok.db2.sig", "progress 0/0", "merge"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...",
         "\nNot an update file name, skipped: ..\\..\\x.exe", "\nNot an update file name, skipped: C:\\x.db1",
         "\nNot an update file name, skipped: a/b.db1", "\nNot an update file name, skipped: a.db1:s",
@@ -177,7 +181,7 @@ TEST(UpdateRun, WholeRuns) {
        {{kCheck, Answer(200, "")}, {kList, Answer(200, "a.db1")}, {"updates/a.db1", Answer(200, "A")}},
        false, true,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/0", "get updates/a.db1",
-        "progress 0/0", "merge after scan"},
+        "get updates/a.db1.sig", "progress 0/0", "merge after scan"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1",
         "\nUpdating completed : 2026-12-12 15:00:00", "\nA scan is running: the updates are merged when it ends."},
        1},
@@ -198,7 +202,7 @@ TEST(UpdateRun, WholeRuns) {
         {"updates/a.db1", Answer(200, "A")}, {"updates/b.db1", Cancelled()}},
        false, false,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/2", "get updates/a.db1",
-        "progress 0/2", "get updates/b.db1"},
+        "get updates/a.db1.sig", "progress 0/2", "get updates/b.db1"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\na.db1"},
        0},
       {"files the merge refuses are named and fail the run",
@@ -206,18 +210,33 @@ TEST(UpdateRun, WholeRuns) {
         {"updates/bad.db1", Answer(200, "x")}, {"updates/big.db2", Answer(200, "y")}},
        false, false,
        {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/1", "get updates/bad.db1",
-        "progress 0/1", "get updates/big.db2", "progress 1/1", "merge"},
+        "get updates/bad.db1.sig", "progress 0/1", "get updates/big.db2", "get updates/big.db2.sig", "progress 1/1",
+        "merge"},
        {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...", "\nbad.db1",
         "\nbig.db2", "\nUpdating completed : 2026-12-12 15:00:00",
         "\nNot a valid update file, moved to updates\\rejected\\: bad.db1",
         "\nToo large to merge with its database, moved to updates\\rejected\\: big.db2",
         "\nOlder than its database, moved to updates\\rejected\\: old.db3",
-        "\nAlready merged into its database, moved to updates\\rejected\\: again.db5"},
+        "\nAlready merged into its database, moved to updates\\rejected\\: again.db5",
+        "\nNot signed by the update service, moved to updates\\rejected\\: plain.db4",
+        "\nSignature does not match (the file was changed or signed by an unknown key), moved to "
+        "updates\\rejected\\: forged.db1"},
        0,
        {{"bad.db1", TRejectedUpdate::TReason::NotADatabase},
         {"big.db2", TRejectedUpdate::TReason::TooLarge},
         {"old.db3", TRejectedUpdate::TReason::Older},
-        {"again.db5", TRejectedUpdate::TReason::Replayed}}},
+        {"again.db5", TRejectedUpdate::TReason::Replayed},
+        {"plain.db4", TRejectedUpdate::TReason::Unsigned},
+        {"forged.db1", TRejectedUpdate::TReason::BadSignature}}},
+      {"a signature that cannot be fetched ends the run like a failed download, the file unsaved",
+       {{kCheck, Answer(200, "")}, {kList, Answer(200, "a.db1\r\nb.db1\r\n")}, {"updates/a.db1", Answer(200, "A")},
+        {"updates/a.db1.sig", Answer(500, "", "Internal Server Error")}},
+       false, false,
+       {"check " + kCheck, "checked", "list " + kList, "checked", "progress 0/1", "get updates/a.db1",
+        "get updates/a.db1.sig"},
+       {"Checking new version...", "\nYou have latest version.", "\nChecking updates for database...",
+        "\nError 500 : Internal Server Error"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,14 +255,19 @@ TEST(UpdateRun, WholeRuns) {
   }
 }
 
-TEST(UpdateRun, SavesTheBodiesUnderTheNamesGiven) {
+TEST(UpdateRun, SavesTheBodiesUnderTheNamesGivenEachAfterItsSignature) {
   TScriptedHost host;
   TUpdateRun run(host);
   host.run = &run;
   host.answers = {{kList, Answer(200, "a.db1\r\nb.db5")}, {"updates/a.db1", Answer(200, "A")},
-                  {"updates/b.db5", Answer(200, "B")}};
+                  {"updates/a.db1.sig", Answer(200, "SA")}, {"updates/b.db5", Answer(200, "B")}};
   ASSERT_TRUE(run.Start(kServer, 1401, kDates));
-  EXPECT_EQ(host.saved, (std::map<std::string, std::string>{{"a.db1", "A"}, {"b.db5", "B"}}));
+  EXPECT_EQ(host.saved, (std::map<std::string, std::string>{{"a.db1", "A"}, {"a.db1.sig", "SA"}, {"b.db5", "B"}}));
+  // A merge in another process never meets a file without the signature the
+  // server has for it; b.db5 has none (404), and one an earlier run left goes.
+  EXPECT_EQ(host.saveOrder, (std::vector<std::string>{"a.db1.sig", "a.db1", "b.db5"}));
+  EXPECT_EQ(host.discarded, (std::vector<std::string>{"b.db5.sig"}));
+  EXPECT_EQ(host.finished, 1);
 }
 
 // A host that completes downloads later, as the window does.
@@ -263,6 +287,10 @@ TEST(UpdateRun, NoSecondRunWhileOneIsGoing) {
   EXPECT_FALSE(run.Start(kServer, 1401, kDates));
   ASSERT_EQ(host.pending.size(), 1u);
   run.FileDone(host.Fetch(host.pending.front()));
+  EXPECT_TRUE(run.Running());  // the signature is asked for next
+  ASSERT_EQ(host.pending.size(), 2u);
+  EXPECT_EQ(host.pending.back(), kServer + "updates/a.db1.sig");
+  run.FileDone(host.Fetch(host.pending.back()));
   EXPECT_FALSE(run.Running());
   EXPECT_EQ(host.finished, 1);
 }

@@ -29,6 +29,7 @@
 
 #include "db/uDatabaseSet.h"
 #include "db/win32/uMergeLockFile.h"
+#include "db/win32/uSignedUpdates.h"
 #include "nbscanRemoval.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
@@ -211,6 +212,8 @@ int main() {
   UseAnsiStoredText();
   // An update here merges by turns with the window's and with other runs of this program.
   UseMergeLockFiles();
+  // Only update files a trusted key signed are merged.
+  UseSignedUpdates();
   TOptions options;
   std::string error;
   if (!ParseArguments(ProgramArguments(), options, error)) {

@@ -12,6 +12,10 @@ Answers (every answer is HTTP/1.0 and closes its connection):
         date is later than the date sent for its database (data1 for .db1 and so on);
         a missing or malformed date lists every file of that database
   GET /updates/NAME     the file DIR/updates/NAME (plain names only)
+  GET /updates/NAME.sig its signature: DIR/updates/NAME.sig when that file is
+                        there, else, with --sign-key KEY, made of the file now,
+                        as `openssl dgst -sha256 -sign KEY NAME` makes it (RSA
+                        PKCS#1 v1.5 over SHA-256); else 404 (the file is unsigned)
   GET /check_ver.php?product=nettlebane&ver=1401
         the five-line announcement when --new-version is above ver, else one line
   GET /__quit           ends the server (tests)
@@ -34,6 +38,7 @@ For tests it records and misbehaves on demand:
                                                   Content-Length, but only its first
                                                   BYTES bytes of body, then the
                                                   connection closes
+  --sign-key KEY        the PEM private key that signs what is served (see above)
   --list-file FILE      answer updates.php with this file's bytes (hostile lists)
   --announce-file FILE  answer check_ver.php with this file's bytes
   --proxy-auth USER:PASS  as a proxy, ask for these Basic credentials (407)
@@ -52,6 +57,8 @@ import http.server
 import io
 import os
 import re
+import shutil
+import subprocess
 import sys
 import threading
 import time
@@ -103,6 +110,16 @@ def list_updates(folder, query):
         if sent is None or version > sent:
             names.append(name)
     return names
+
+
+def sign(key, path):
+    """The detached signature of a file, as `openssl dgst -sha256 -sign` writes it;
+    None when the file is not there or openssl fails."""
+    if not os.path.isfile(path):
+        return None
+    openssl = shutil.which("openssl") or "/usr/bin/openssl"
+    done = subprocess.run([openssl, "dgst", "-sha256", "-sign", key, path], capture_output=True)
+    return done.stdout if done.returncode == 0 and done.stdout else None
 
 
 def announcement(version, release_date, url):
@@ -255,6 +272,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return self.answer(200, f.read(), "application/octet-stream")
             except OSError:
                 pass
+            signed = name[:-len(".sig")] if name.endswith(".sig") else None
+            if signed and options.sign_key and PLAIN_NAME.match(signed):
+                signature = sign(options.sign_key, os.path.join(updates, signed))
+                if signature is not None:
+                    return self.answer(200, signature, "application/octet-stream")
         self.answer(404, b"404 Not Found\r\n")
 
     def forward(self):
@@ -315,6 +337,7 @@ def main(argv=None):
     parser.add_argument("--release-date", default=datetime.date.today().isoformat())
     parser.add_argument("--download-url", default="http://127.0.0.1/nettlebane-setup.exe")
     parser.add_argument("--announce-file")
+    parser.add_argument("--sign-key")
     parser.add_argument("--list-file")
     parser.add_argument("--fault", action="append", default=[])
     parser.add_argument("--log")

@@ -98,6 +98,35 @@ class UpdateServer(unittest.TestCase):
         for path in ("updates/../secret.txt", "updates/%2e%2e/secret.txt", "secret.txt", "updates/missing.db1"):
             self.assertEqual(server.get(path)[0], 404, path)
 
+    def test_signs_what_it_serves_with_the_key_it_is_given(self):
+        updates = os.path.join(self.root, "updates")
+        pack(os.path.join(updates, "a.db1"), "46100")
+        pack(os.path.join(updates, "b.db2"), "46100")
+        with open(os.path.join(updates, "b.db2.sig"), "wb") as f:
+            f.write(b"a signature on disk")
+        key = os.path.join(self.root, "key.pem")
+        public = os.path.join(self.root, "key.pub.pem")
+        subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:3072", "-out", key],
+                       check=True, capture_output=True)
+        subprocess.run(["openssl", "pkey", "-in", key, "-pubout", "-out", public], check=True)
+        unsigned = self.start()
+        self.assertEqual(unsigned.get("updates/a.db1.sig")[0], 404)  # no key: unsigned
+        unsigned.stop()
+        self.servers.remove(unsigned)
+        os.remove(unsigned.port_file)  # the next server's own port
+        server = self.start("--sign-key", key)
+        status, signature = server.get("updates/a.db1.sig")
+        self.assertEqual((status, len(signature)), (200, 384))
+        with open(os.path.join(self.root, "a.sig"), "wb") as f:
+            f.write(signature)
+        # What any maintainer checks with openssl alone.
+        check = subprocess.run(["openssl", "dgst", "-sha256", "-verify", public, "-signature",
+                                os.path.join(self.root, "a.sig"), os.path.join(updates, "a.db1")], capture_output=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(server.get("updates/b.db2.sig"), (200, b"a signature on disk"))
+        for path in ("updates/missing.db1.sig", "updates/secret.txt.sig"):
+            self.assertEqual(server.get(path)[0], 404, path)
+
     def test_announces_a_newer_version_only(self):
         server = self.start("--new-version", "1501", "--release-date", "2026-07-15",
                             "--download-url", "http://e.org/nb.exe")

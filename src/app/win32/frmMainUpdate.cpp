@@ -16,6 +16,7 @@
 #include "update/win32/uUpdateHostSupport.h"
 #include "update/win32/uUpdateServerAddress.h"
 #include "widgets/win32/uHtmlView.h"
+#include "util/uUtils.h"
 #include "util/win32/uLocalDate.h"
 #include "widgets/win32/uTheme.h"
 
@@ -96,6 +97,9 @@ public:
   void StartDownload(const std::string& url) override { page_.DownloadUpdateFile(url); }
   bool SaveUpdateFile(const std::string& name, const std::string& bytes) override {
     return page_.UpdatesFolder && SaveUpdateFileIn(page_.UpdatesFolder(), name, bytes);
+  }
+  void DiscardUpdateFile(const std::string& name) override {
+    if (page_.UpdatesFolder) DeleteFileNamed(page_.UpdatesFolder() + name);
   }
   bool ConfirmDownload(const std::string& question) override {
     return page_.Confirm && page_.Confirm(question) == IDYES;

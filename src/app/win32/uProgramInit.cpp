@@ -4,6 +4,7 @@
 
 #include "db/uBaseDB.h"
 #include "db/win32/uMergeLockFile.h"
+#include "db/win32/uSignedUpdates.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
@@ -38,6 +39,8 @@ void InitializeProgram() {
   });
   // An update here and one of `nbscan --update` merge into the same files by turns.
   UseMergeLockFiles();
+  // Only update files a trusted key signed are merged.
+  UseSignedUpdates();
   // The removal engine's notices (a service that would not stop, a quarantine
   // copy that could not be made) and its quarantine beside the program.
   InstallRemovalRoutines(MalwareCollector(), {ProgramQuarantineDir(), [](const std::string& text) {

@@ -7,6 +7,7 @@
 #include "update/win32/uAppInfo.h"
 #include "update/uUpdateMerge.h"
 #include "update/win32/uUpdateHostSupport.h"
+#include "util/uUtils.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ public:
   bool SaveUpdateFile(const std::string& name, const std::string& bytes) override {
     return SaveUpdateFileIn(updatesDir_, name, bytes);
   }
+  void DiscardUpdateFile(const std::string& name) override { DeleteFileNamed(updatesDir_ + name); }
   bool ConfirmDownload(const std::string&) override { return false; }  // nobody to ask
   void OpenAddress(const std::string&) override {}
   void CheckSucceeded() override { StoreLastCheckNow(); }

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <wininet.h>
 #include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <utility>
 
@@ -116,6 +117,19 @@ struct CertContext {
 
 // Memory the system allocated for the caller with LocalAlloc (FormatMessage, data
 // protection output).
+// The system's cryptography (CNG): algorithm providers, keys and hashes.
+struct BcryptAlgorithm {
+  static BCRYPT_ALG_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(BCRYPT_ALG_HANDLE h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct BcryptKey {
+  static BCRYPT_KEY_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(BCRYPT_KEY_HANDLE h) noexcept { BCryptDestroyKey(h); }
+};
+struct BcryptHash {
+  static BCRYPT_HASH_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(BCRYPT_HASH_HANDLE h) noexcept { BCryptDestroyHash(h); }
+};
 struct LocalMemory {
   static HLOCAL Invalid() noexcept { return nullptr; }
   static void Close(HLOCAL h) noexcept { LocalFree(h); }
@@ -167,6 +181,9 @@ using TPaintDC = TUniqueHandle<handle_traits::TPaintDCPair, handle_traits::Paint
 using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
 using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
 using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;
+using TBcryptAlgorithm = TUniqueHandle<BCRYPT_ALG_HANDLE, handle_traits::BcryptAlgorithm>;
+using TBcryptKey = TUniqueHandle<BCRYPT_KEY_HANDLE, handle_traits::BcryptKey>;
+using TBcryptHash = TUniqueHandle<BCRYPT_HASH_HANDLE, handle_traits::BcryptHash>;
 
 // The screen's or a window's DC, released when the owner goes.
 inline TWindowDC GetWindowDCOwner(HWND window) noexcept {

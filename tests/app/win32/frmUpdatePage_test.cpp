@@ -11,6 +11,8 @@
 #include "app/win32/frmMain.h"
 #include "db/uBaseDB.h"
 #include "db/uStartupDB.h"
+#include "db/uUpdateSignature.h"
+#include "db/win32/uSignedUpdates.h"
 #include "scan/uScanState.h"
 #include "settings/uSettings.h"
 #include "support/uMainWindowTest.h"
@@ -113,6 +115,27 @@ TEST_F(UpdatePageTest, OneFileIsDownloadedMergedAndShown) {
   const std::size_t download = requests.find("GET /updates/a.db1 HTTP/1.0\r\n");
   ASSERT_NE(download, std::string::npos) << requests;
   EXPECT_NE(requests.find("Accept-Language: ****", download), std::string::npos);
+}
+
+// With the system's check installed, as the program installs it, the page names
+// the file no trusted key signed and why; no database line changes.
+TEST_F(UpdatePageTest, AFileNoTrustedKeySignedIsNamedAndNothingMerges) {
+  UseSignedUpdates(false);
+  struct TDefaultAfter {
+    ~TDefaultAfter() { SetUpdateSigning({}); }
+  } restore;
+  TUpdateServer server("", TServerSigning::OtherKey);
+  ASSERT_TRUE(server.ok());
+  WriteDB(server.dir() + "updates\\a.db1", Records("forged", 3), "46100");
+  ASSERT_TRUE(RunUpdate(server));
+  const std::string log = Log();
+  EXPECT_NE(log.find("\nSignature does not match (the file was changed or signed by an unknown key), moved to "
+                     "updates\\rejected\\: a.db1|"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(form_->UpdatePage->DatabaseInfo(TDatabaseKind::Startup).Text(), "v.46000 (2025-12-09) 2 records.");
+  EXPECT_EQ(StartupDB.Count(), 2);
+  EXPECT_TRUE(form_->UpdatePage->actUpdate.Enabled());
 }
 
 TEST_F(UpdatePageTest, AMergeWaitsForTheRunningScan) {

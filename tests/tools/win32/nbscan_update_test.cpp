@@ -8,6 +8,7 @@
 
 #include "db/uStartupDB.h"
 #include "db/uBHODB.h"
+#include "db/win32/uSignedUpdates.h"
 #include "support/uRunProcess.h"
 #include "support/uStoredSettings.h"
 #include "support/uTestPaths.h"
@@ -322,6 +323,98 @@ TEST_F(NbscanUpdateTest, AnUpdateFileThatIsNoDatabaseIsNamedAndMovedAside) {
   const TProcessResult run = Update(next.Url());
   EXPECT_EQ(run.exitCode, 0u) << run.out;
   EXPECT_EQ(StartupRecords(), 5);
+}
+
+// Only update files a trusted key signed merge. One that is unsigned, changed
+// after signing or signed by a key the program does not know changes no byte of
+// any database, not even the databases of the signed files beside it; it is
+// named, set aside with its signature, and the run fails.
+TEST_F(NbscanUpdateTest, AnUpdateNotSignedByATrustedKeyChangesNothingAndIsNamed) {
+  struct Case {
+    const char* what;
+    std::string faults;
+    TServerSigning signing;
+    bool changed;  // a.db1's signature on disk is the one of other bytes
+    std::string line;
+  };
+  const std::string unsignedLine = "Not signed by the update service, moved to updates\\rejected\\: a.db1";
+  const std::string badLine =
+      "Signature does not match (the file was changed or signed by an unknown key), moved to "
+      "updates\\rejected\\: a.db1";
+  const Case cases[] = {
+      {"unsigned", "--fault updates/a.db1.sig=404", TServerSigning::TestKey, false, unsignedLine},
+      {"changed after signing", "", TServerSigning::TestKey, true, badLine},
+      {"signed by an unknown key", "", TServerSigning::OtherKey, false, badLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TUpdateServer server(c.faults, c.signing);
+    ASSERT_TRUE(server.ok());
+    Write(server.dir() + "updates\\a.db1", Records("forged", 3), "46100");
+    Write(server.dir() + "updates\\b.db2", "{00000000-0000-0000-0000-00000000000B}\tX\tb.dll\tb\r\n", "46100");
+    if (c.changed) {
+      // The server's signature of other bytes, kept on disk as a.db1's.
+      Write(server.dir() + "updates\\other.db5", Records("other", 1), "46100");
+      const std::string signature = server.Request("updates/other.db5.sig");
+      ASSERT_EQ(signature.size(), 384u);
+      ASSERT_EQ(WriteStringToFile(server.dir() + "updates\\a.db1.sig", signature), TFileError::None);
+      DeleteFileA((server.dir() + "updates\\other.db5").c_str());
+    }
+    const std::string startup = StartupBytes();
+    const std::string helpers = ReadFileToString(dir_ + "dbase.nb2").data;
+    const TProcessResult run = Update(server.Url());
+    EXPECT_EQ(run.exitCode, 2u) << run.out;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+    EXPECT_EQ(StartupBytes(), startup);
+    EXPECT_EQ(ReadFileToString(dir_ + "dbase.nb2").data, helpers);
+    EXPECT_TRUE(FileExists(dir_ + "updates\\rejected\\a.db1"));
+    EXPECT_FALSE(FileExists(dir_ + "updates\\a.db1"));
+    if (c.signing == TServerSigning::TestKey) {
+      EXPECT_TRUE(FileExists(dir_ + "updates\\b.db2"));  // signed: it waits for the next run
+      EXPECT_TRUE(FileExists(dir_ + "updates\\b.db2.sig"));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// An administrator may allow unsigned files for a server that signs nothing
+// (the value under HKEY_LOCAL_MACHINE). A signature that is there must still
+// verify.
+TEST_F(NbscanUpdateTest, UnsignedUpdatesMergeOnlyWhereTheAdministratorsValueAllowsThem) {
+  struct TAllowUnsigned {
+    TAllowUnsigned() {
+      TRegKey key = CreateRegKey(kRegLocalMachine, kUpdatePolicyKeyPath);
+      EXPECT_TRUE(key && WriteRegInteger(key.get(), kAllowUnsignedUpdatesValueName, 1));
+    }
+    ~TAllowUnsigned() {
+      if (TRegKey key = OpenRegKey(kRegLocalMachine, kUpdatePolicyKeyPath)) {
+        DeleteRegValue(key.get(), kAllowUnsignedUpdatesValueName);
+      }
+    }
+  };
+  {
+    TUpdateServer server("", TServerSigning::None);
+    ASSERT_TRUE(server.ok());
+    Write(server.dir() + "updates\\a.db1", Records("plain", 3), "46100");
+    const TProcessResult refused = Update(server.Url());
+    EXPECT_EQ(refused.exitCode, 2u) << refused.out;
+    EXPECT_EQ(StartupRecords(), 2);
+    DeleteFileA((dir_ + "updates\\rejected\\a.db1").c_str());
+
+    TAllowUnsigned allow;
+    const TProcessResult allowed = Update(server.Url());
+    EXPECT_EQ(allowed.exitCode, 0u) << allowed.out;
+    EXPECT_EQ(StartupRecords(), 2 + 3);
+  }
+  TUpdateServer server("", TServerSigning::OtherKey);
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\b.db1", Records("foreign", 3), "46200");
+  TAllowUnsigned allow;
+  const TProcessResult run = Update(server.Url());
+  EXPECT_EQ(run.exitCode, 2u) << run.out;
+  EXPECT_NE(run.out.find("Signature does not match"), std::string::npos) << run.out;
+  EXPECT_EQ(StartupRecords(), 2 + 3);
 }
 
 }  // namespace
