@@ -9,6 +9,7 @@
 class TActiveXDB : public TBaseDB {
 public:
   void LoadFromFile(const std::string& fileName) override;
+  std::unique_ptr<TBaseDB> NewEmpty() const override { return std::make_unique<TActiveXDB>(); }
   // Every record, in list order, whose key equals the class identifier. Returns their number.
   int FindItems(std::string_view classId, TArrViruses& items) const;
 };

@@ -8,6 +8,7 @@
 class TBHODB : public TBaseDB {
 public:
   void LoadFromFile(const std::string& fileName) override;
+  std::unique_ptr<TBaseDB> NewEmpty() const override { return std::make_unique<TBHODB>(); }
 };
 
 // Column 1 the verdict, columns 3 to 38 the class identifier without braces,

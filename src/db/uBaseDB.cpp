@@ -417,6 +417,49 @@ void RejectUpdates(const std::string& directory, const std::vector<std::string>&
   }
 }
 
+std::optional<std::size_t> TBaseDB::RecordsIn(const std::string& fileName) const {
+  if (const std::unique_ptr<TBaseDB> probe = NewEmpty()) {
+    probe->LoadFromFile(fileName);
+    if (probe->LoadStatus() != TContainerStatus::Ok) return std::nullopt;
+    return probe->ItemList().size();
+  }
+  // The base parses no records: its lines stand for them.
+  std::vector<std::string> lines;
+  double version = 0.0;
+  if (LoadContainer(fileName, lines, version) != TContainerStatus::Ok) return std::nullopt;
+  return lines.size();
+}
+
+TRollBack RollBackDatabase(const std::string& databaseFile) {
+  const std::unique_ptr<TMergeLockHold> lock = LockDatabaseForMerge(databaseFile);
+  if (!lock || !RecoverInterruptedMerge(databaseFile)) return TRollBack::Failed;
+  const std::string previousName = databaseFile + kDBPreviousSuffix;
+  if (!FileExists(previousName)) return TRollBack::NoPrevious;
+  TReadFileResult previous = ReadContainerFile(previousName);
+  if (!previous.ok()) return TRollBack::PreviousUnreadable;
+  const std::string bytes = previous.data;
+  TTextBuffer records;
+  std::size_t lineCount = 0;
+  double version = 0.0;
+  if (DecodeContainerFile(std::move(previous.data), records, lineCount, version) != TContainerStatus::Ok) {
+    return TRollBack::PreviousUnreadable;
+  }
+  // As a merge puts a database in place: written whole, then renamed over it.
+  const std::string newName = databaseFile + kDBNewFileSuffix;
+  if (WriteStringToFile(newName, bytes) != TFileError::None || ReadFileToString(newName).data != bytes) {
+    DeleteFileNamed(newName);
+    return TRollBack::Failed;
+  }
+  if (MergeStopsAt(TMergeStep::RollbackWritten)) return TRollBack::Failed;
+  if (!MoveFileOverWhenFree(newName, databaseFile, kDBReplacePatienceMs)) {
+    DeleteFileNamed(newName);
+    return TRollBack::Failed;
+  }
+  if (MergeStopsAt(TMergeStep::RollbackReplaced)) return TRollBack::Failed;
+  DeleteFileNamed(previousName);  // used up; a crash before this only leaves it to be put back again
+  return TRollBack::Restored;
+}
+
 bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask,
                            std::vector<TRejectedUpdate>* rejected) {
   if (FFileName.empty()) return false;
@@ -433,6 +476,8 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   if (FileExists(newName)) DeleteFileNamed(newName);
   const std::vector<std::string> updates = ListMatchingFiles(directory, mask);
   if (updates.empty()) return false;
+  // What the database in place holds, for the check of the merged one.
+  const std::size_t recordsBefore = RecordsIn(FFileName).value_or(0);
 
   // The old database first, then the updates; every part begins with an empty line.
   std::string merged;
@@ -530,6 +575,28 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   }
   const std::string& scrambled = container.bytes;
 
+  // The database in place is kept as the previous generation before anything
+  // replaces it: written whole under a temporary name, then renamed.
+  const std::string previousName = FFileName + kDBPreviousSuffix;
+  const TReadFileResult current = ReadFileToString(FFileName);
+  const bool hadDatabase = current.ok();
+  if (!hadDatabase && FileExists(FFileName)) return false;
+  if (hadDatabase) {
+    const std::string previousNew = previousName + kDBNewFileSuffix;
+    if (WriteStringToFile(previousNew, current.data) != TFileError::None ||
+        ReadFileToString(previousNew).data != current.data || !MoveFileOver(previousNew, previousName)) {
+      DeleteFileNamed(previousNew);
+      return false;  // without a generation to go back to, nothing is replaced
+    }
+    if (MergeStopsAt(TMergeStep::PreviousKept)) return false;
+  }
+  // A merged database must load whole. One that would not is never put in
+  // place: its updates go aside, or every later merge would meet them again.
+  const auto loadsWhole = [&](const std::string& file) {
+    const std::optional<std::size_t> records = RecordsIn(file);
+    return records && static_cast<double>(*records) >= kMinMergedRecordShare * static_cast<double>(recordsBefore);
+  };
+
   // The old database is replaced only by a complete new file, and the updates go
   // only once it is in place, so a failure at any point loses nothing.
   // The journal is written before the database is replaced: a crash after the
@@ -539,6 +606,11 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
   const bool prepared = WriteStringToFile(newName, scrambled) == TFileError::None &&
                         ReadFileToString(newName).data == scrambled;
   if (prepared && MergeStopsAt(TMergeStep::NewFileWritten)) return false;
+  if (prepared && !loadsWhole(newName)) {
+    DeleteFileNamed(newName);
+    RejectUpdates(directory, merging, TRejectedUpdate::TReason::BrokeDatabase, rejected);
+    return false;
+  }
   const bool journalled =
       prepared && WriteStringToFile(journalName, FormatMergeJournal(journal)) == TFileError::None;
   if (journalled && MergeStopsAt(TMergeStep::JournalWritten)) return false;
@@ -552,6 +624,23 @@ bool TBaseDB::MergeUpdates(const std::string& directory, const std::string& mask
     return false;
   }
   if (MergeStopsAt(TMergeStep::DatabaseReplaced)) return false;
+  // Checked again where it now lies: should the file in place not load whole
+  // (changed on its way to the disk, or by another program), the previous
+  // generation goes back at once, and the updates go aside.
+  if (!loadsWhole(FFileName)) {
+    const bool restored =
+        hadDatabase ? WriteStringToFile(newName, current.data) == TFileError::None &&
+                          MoveFileOverWhenFree(newName, FFileName, kDBReplacePatienceMs)
+                    : DeleteFileNamed(FFileName);
+    if (!restored) {
+      DeleteFileNamed(newName);
+      return false;  // the journal stays: the next merge settles it
+    }
+    if (MergeStopsAt(TMergeStep::RolledBack)) return false;
+    DeleteFileNamed(journalName);
+    RejectUpdates(directory, merging, TRejectedUpdate::TReason::BrokeDatabase, rejected);
+    return false;
+  }
   // Recorded before the files go (a crash in between is settled from the journal).
   std::vector<TContentDigest> digests;
   for (const TMergeJournal::TEntry& update : journal.updates) digests.push_back(update.digest);

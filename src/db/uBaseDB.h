@@ -31,6 +31,17 @@ inline constexpr std::uint8_t kDBScrambleKey = 0xB3;
 // under it is overwritten by the next.
 inline constexpr char kDBNewFileSuffix[] = ".new";
 
+// The database as it was before the last merge that rewrote it: one
+// generation, kept beside it under its name followed by this. A merged
+// database that does not load whole is replaced by it at once, and
+// RollBackDatabase puts it back by hand.
+inline constexpr char kDBPreviousSuffix[] = ".previous";
+// A merge only adds lines, so a merged database must hold at least the records
+// the database held before. One that loads with fewer than this share of them
+// (or not at all) is taken for broken: the updates that made it are set aside
+// and the database stays, or is put back, as it was.
+inline constexpr double kMinMergedRecordShare = 0.9;
+
 // Where a merge moves the update files it refuses, a folder inside theirs: kept
 // for a look, and out of the way of every later merge, which a refused file
 // left in place would fail again and again.
@@ -45,6 +56,7 @@ struct TRejectedUpdate {
     Replayed,      // its content was merged into the database before, under whatever name
     Unsigned,      // no signature beside it (see uUpdateSignature.h)
     BadSignature,  // its signature is not a trusted key's over its bytes
+    BrokeDatabase,  // the database merged with it did not load whole; the previous one stays or is back
   };
   std::string name;  // its name in the updates folder, without the folder
   TReason reason;
@@ -56,6 +68,19 @@ struct TRejectedUpdate {
 // reported.
 void RejectUpdates(const std::string& directory, const std::vector<std::string>& files,
                    TRejectedUpdate::TReason reason, std::vector<TRejectedUpdate>* rejected);
+
+// Puts the previous generation of a database file back in its place (see
+// kDBPreviousSuffix), taking the database's merge lock and settling an
+// interrupted merge first. The generation is used up: a second call finds none.
+// The merged files' digests stay in the history, so the same files are not
+// merged again by the next update: the publisher must send new ones.
+enum class TRollBack {
+  Restored,
+  NoPrevious,          // no previous generation beside it
+  PreviousUnreadable,  // the previous generation is no readable database: left as it is
+  Failed,              // the lock could not be had, or a file could not be written or replaced
+};
+TRollBack RollBackDatabase(const std::string& databaseFile);
 
 // How long a load keeps asking for a database file that is there but will not
 // open. A merge in another process holds the file it has just put in place for
@@ -140,6 +165,9 @@ public:
   // The base version only remembers the name; each database overrides it to
   // load and parse, calling this first.
   virtual void LoadFromFile(const std::string& fileName);
+  // A new, empty database of the same kind (its records parsed the same way);
+  // nothing for the base, which parses no records.
+  virtual std::unique_ptr<TBaseDB> NewEmpty() const { return nullptr; }
   // Loads the same file again. Records of the previous load are detached, not
   // released, so pointers held from an earlier scan stay valid.
   virtual void Reload();
@@ -176,9 +204,15 @@ public:
   // directory + kRejectedUpdatesFolder and nothing is merged (the valid ones
   // wait for the next merge; the database and its date stay); updates that
   // together pass the caps are all moved there. Each one moved is added to
-  // `rejected` when given.
+  // `rejected` when given. The database it replaces is kept as its previous
+  // generation (kDBPreviousSuffix); a merged database that does not load whole
+  // (kMinMergedRecordShare) never replaces it, or is replaced by it again at
+  // once, and its updates are moved aside.
   bool MergeUpdates(const std::string& directory, const std::string& mask,
                     std::vector<TRejectedUpdate>* rejected = nullptr);
+  // The records a database file of this kind holds, read into a database of its
+  // own (this one's records stay); nothing when it does not load.
+  std::optional<std::size_t> RecordsIn(const std::string& fileName) const;
 
   // The first record, in list order, whose non-empty key occurs in the text.
   PVirusItem FindItem(std::string_view text) const;

@@ -9,6 +9,7 @@
 class TIEButtonDB : public TBaseDB {
 public:
   void LoadFromFile(const std::string& fileName) override;
+  std::unique_ptr<TBaseDB> NewEmpty() const override { return std::make_unique<TIEButtonDB>(); }
 };
 
 // A record for a line of three or more fields; an empty line or one with fewer

@@ -63,7 +63,17 @@ bool AppendMergeHistory(const std::string& databaseFile, const std::vector<TCont
 bool RecoverInterruptedMerge(const std::string& databaseFile);
 
 // The moments of a merge at which a test can stop it dead, as a crash would.
-enum class TMergeStep { NewFileWritten, JournalWritten, DatabaseReplaced, FirstUpdateDeleted, UpdatesDeleted };
+enum class TMergeStep {
+  PreviousKept,      // the database's previous generation written beside it
+  NewFileWritten,
+  JournalWritten,
+  DatabaseReplaced,
+  RolledBack,        // a merged database that did not load replaced by the previous one again
+  FirstUpdateDeleted,
+  UpdatesDeleted,
+  RollbackWritten,   // RollBackDatabase: the previous generation written under the new file's name
+  RollbackReplaced,  // RollBackDatabase: the database replaced, the previous generation not yet deleted
+};
 // When the hook answers true the merge returns false at once, leaving every file
 // as it is. Tests only; an empty hook (the default) never stops a merge.
 using TMergeStopHook = std::function<bool(TMergeStep)>;

@@ -8,6 +8,7 @@
 class TServiceDB : public TBaseDB {
 public:
   void LoadFromFile(const std::string& fileName) override;
+  std::unique_ptr<TBaseDB> NewEmpty() const override { return std::make_unique<TServiceDB>(); }
   // The first record whose key begins with the file name and whose service
   // names contain the service name; nil when none (or either text is empty).
   PVirusItem FindService(std::string_view fileName, std::string_view serviceName) const;

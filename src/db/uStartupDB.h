@@ -8,6 +8,7 @@
 class TStartupDB : public TBaseDB {
 public:
   void LoadFromFile(const std::string& fileName) override;
+  std::unique_ptr<TBaseDB> NewEmpty() const override { return std::make_unique<TStartupDB>(); }
   // Every record, in list order, for exactly this (lower-case) file name whose
   // entry name occurs in the value name or contains it. Returns their number.
   int FindItems(std::string_view entryName, std::string_view fileName, TArrViruses& items) const;

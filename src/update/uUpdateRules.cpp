@@ -106,6 +106,9 @@ std::string LogFileRejected(std::string_view name, TRejectedUpdate::TReason reas
   if (reason == TRejectedUpdate::TReason::Older) why = "Older than its database";
   if (reason == TRejectedUpdate::TReason::Replayed) why = "Already merged into its database";
   if (reason == TRejectedUpdate::TReason::Unsigned) why = "Not signed by the update service";
+  if (reason == TRejectedUpdate::TReason::BrokeDatabase) {
+    why = "The database merged with it did not load, the previous one is kept";
+  }
   if (reason == TRejectedUpdate::TReason::BadSignature) {
     why = "Signature does not match (the file was changed or signed by an unknown key)";
   }

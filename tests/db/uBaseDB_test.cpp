@@ -511,10 +511,12 @@ TEST_F(Merge, LoadsAndMergesWriteNoFileOfTheirOwn) {
     EXPECT_EQ(db.LoadStatus(), TContainerStatus::Ok);
     EXPECT_EQ(db.Count(), 15);
     EXPECT_EQ(listing(GetTempDir()), tempBefore);
-    // Only the database's history of what was merged into it.
+    // Only the database's history of what was merged into it, and its previous generation.
     std::vector<std::string> hereAfter = hereBefore;
-    const std::string history = std::string("dbase.nb1") + kMergeHistorySuffix;
-    if (std::find(hereAfter.begin(), hereAfter.end(), history) == hereAfter.end()) hereAfter.push_back(history);
+    for (const char* suffix : {kMergeHistorySuffix, kDBPreviousSuffix}) {
+      const std::string kept = std::string("dbase.nb1") + suffix;
+      if (std::find(hereAfter.begin(), hereAfter.end(), kept) == hereAfter.end()) hereAfter.push_back(kept);
+    }
     std::sort(hereAfter.begin(), hereAfter.end());
     EXPECT_EQ(listing("."), hereAfter);
     std::filesystem::remove_all(PathOfText(blocked));
@@ -606,7 +608,7 @@ TEST_F(Merge, HoldsTheDatabasesLockThroughoutAndWaitsForTheNextRunWithoutIt) {
   SetMergeStopHook({});
   SetMergeLockHook(previous);
   EXPECT_EQ(askedFor, (std::vector<std::string>{"dbase.nb1", "dbase.nb1"}));
-  EXPECT_EQ(heldAtStep, std::vector<bool>(5, true));
+  EXPECT_EQ(heldAtStep, std::vector<bool>(6, true));  // every step of a merge that keeps a previous generation
   EXPECT_FALSE(held);
   db.Reload();
   EXPECT_EQ(db.Count(), 15);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "db/uStartupDB.h"
 #include "dbTestSupport.h"
@@ -46,7 +48,8 @@ protected:
 };
 
 TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
-  const TMergeStep steps[] = {TMergeStep::NewFileWritten, TMergeStep::JournalWritten, TMergeStep::DatabaseReplaced,
+  const TMergeStep steps[] = {TMergeStep::PreviousKept,     TMergeStep::NewFileWritten,
+                              TMergeStep::JournalWritten,   TMergeStep::DatabaseReplaced,
                               TMergeStep::FirstUpdateDeleted, TMergeStep::UpdatesDeleted};
   for (const TMergeStep step : steps) {
     SCOPED_TRACE(static_cast<int>(step));
@@ -87,13 +90,17 @@ TEST_F(MergeAfterCrash, TheNextMergeAddsNothingTwiceAndLosesNothing) {
 TEST_F(MergeAfterCrash, NothingTemporaryOutlivesTheNextMerge) {
   const auto listing = [] {
     std::vector<std::string> names;
-    // The history of what was merged is kept on purpose: nothing temporary.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
-      if (!entry.path().generic_string().ends_with(kMergeHistorySuffix)) names.push_back(entry.path().generic_string());
+    // The history of what was merged and the previous generation are kept on
+    // purpose: nothing temporary.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+      const std::string name = entry.path().generic_string();
+      if (!name.ends_with(kMergeHistorySuffix) && !name.ends_with(kDBPreviousSuffix)) names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
   };
-  const TMergeStep steps[] = {TMergeStep::NewFileWritten, TMergeStep::JournalWritten, TMergeStep::DatabaseReplaced,
+  const TMergeStep steps[] = {TMergeStep::PreviousKept,     TMergeStep::NewFileWritten,
+                              TMergeStep::JournalWritten,   TMergeStep::DatabaseReplaced,
                               TMergeStep::FirstUpdateDeleted, TMergeStep::UpdatesDeleted};
   for (const TMergeStep step : steps) {
     for (const bool updatesLeft : {true, false}) {
@@ -174,3 +181,128 @@ TEST(MergeJournal, FormatsAndParsesBack) {
 }
 
 }  // namespace
+
+// The previous generation of a database: kept by each merge that rewrites it,
+// put back at once when the merged database in place does not load whole, and
+// by hand.
+class Rollback : public MergeAfterCrash {
+protected:
+  // Runs a hook at one step of the merge without stopping it there.
+  class TActAt {
+  public:
+    TActAt(TMergeStep step, std::function<void()> act, std::optional<TMergeStep> stop = std::nullopt) {
+      SetMergeStopHook([=](TMergeStep now) {
+        if (now == step) act();
+        return stop && now == *stop;
+      });
+    }
+    ~TActAt() { SetMergeStopHook({}); }
+  };
+  static std::string Previous() { return Bytes(std::string("dbase.nb1") + kDBPreviousSuffix); }
+};
+
+TEST_F(Rollback, AMergedDatabaseThatDoesNotLoadWholeInPlaceIsReplacedByThePreviousOne) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"no database at all", [] { WriteStringToFile("dbase.nb1", "not a database"); }},
+      {"fewer records than before", [] { WriteContainer("dbase.nb1", JoinLines(Lines("few", 5)), "39700"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string before = Bytes("dbase.nb1");
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    std::vector<TRejectedUpdate> rejected;
+    {
+      const TActAt spoil(TMergeStep::DatabaseReplaced, c.spoil);
+      EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1", &rejected));
+    }
+    EXPECT_EQ(Bytes("dbase.nb1"), before);
+    EXPECT_EQ(Previous(), before);
+    EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kMergeJournalSuffix));
+    ASSERT_EQ(rejected.size(), 2u);
+    for (const TRejectedUpdate& file : rejected) {
+      EXPECT_EQ(file.reason, TRejectedUpdate::TReason::BrokeDatabase);
+      EXPECT_TRUE(FileExists("updates/rejected/" + file.name));
+    }
+    // Nothing was taken in: served again, the same files merge.
+    EXPECT_TRUE(ReadMergeHistory("dbase.nb1").empty());
+    TearDown();
+  }
+}
+
+// Stopped dead after the previous database is back, the journal still names
+// the updates; the next merge sees that the database in place is not the one
+// it describes and merges them, once.
+TEST_F(Rollback, ACrashAfterPuttingThePreviousBackLosesNothing) {
+  const std::string before = Bytes("dbase.nb1");
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  {
+    const TActAt spoil(TMergeStep::DatabaseReplaced, [] { WriteStringToFile("dbase.nb1", "x"); },
+                       TMergeStep::RolledBack);
+    EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1"));
+  }
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+  EXPECT_EQ(RecordsOnDisk(), 10);
+  EXPECT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  EXPECT_EQ(RecordsOnDisk(), 15);
+  EXPECT_TRUE(ListMatchingFiles("updates/", "*").empty());
+}
+
+TEST_F(Rollback, ByHandPutsThePreviousGenerationBackOnce) {
+  const std::string before = Bytes("dbase.nb1");
+  const std::string firstUpdate = Bytes("updates/a.db1");
+  EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::NoPrevious);  // never merged
+  TStartupDB db;
+  db.LoadFromFile("dbase.nb1");
+  ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+  const std::string merged = Bytes("dbase.nb1");
+  EXPECT_EQ(Previous(), before);
+
+  EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::Restored);
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+  EXPECT_EQ(RecordsOnDisk(), 10);
+  EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::NoPrevious);  // one generation, used up
+  // What was undone is not merged again when it is served again.
+  ASSERT_EQ(WriteStringToFile("updates/a.db1", firstUpdate), TFileError::None);
+  std::vector<TRejectedUpdate> rejected;
+  EXPECT_FALSE(db.MergeUpdates("updates/", "*.db1", &rejected));
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].reason, TRejectedUpdate::TReason::Replayed);
+
+  // A previous generation that is no database is left alone, and so is the database.
+  ASSERT_EQ(WriteStringToFile(std::string("dbase.nb1") + kDBPreviousSuffix, "damaged"), TFileError::None);
+  EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::PreviousUnreadable);
+  EXPECT_EQ(Bytes("dbase.nb1"), before);
+  EXPECT_NE(merged, before);
+}
+
+// A rollback stopped dead at any point leaves the merged database or the
+// previous one, and the next rollback finishes it; the next merge leaves
+// nothing temporary behind.
+TEST_F(Rollback, ARollbackStoppedAtAnyPointIsFinishedByTheNext) {
+  for (const TMergeStep step : {TMergeStep::RollbackWritten, TMergeStep::RollbackReplaced}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    SetUp();
+    const std::string before = Bytes("dbase.nb1");
+    TStartupDB db;
+    db.LoadFromFile("dbase.nb1");
+    ASSERT_TRUE(db.MergeUpdates("updates/", "*.db1"));
+    const std::string merged = Bytes("dbase.nb1");
+    {
+      const TStopAt crash(step);
+      EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::Failed);
+    }
+    const std::string afterCrash = Bytes("dbase.nb1");
+    EXPECT_TRUE(afterCrash == merged || afterCrash == before);
+    EXPECT_EQ(RollBackDatabase("dbase.nb1"), TRollBack::Restored);
+    EXPECT_EQ(Bytes("dbase.nb1"), before);
+    db.MergeUpdates("updates/", "*.db1");
+    EXPECT_FALSE(std::filesystem::exists(std::string("dbase.nb1") + kDBNewFileSuffix));
+    TearDown();
+  }
+}

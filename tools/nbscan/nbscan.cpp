@@ -1,6 +1,7 @@
 // nbscan [--db-dir DIR] [--csv | --json] [--no-wait] [--log DIR] [--remove-threats] [--quarantine-dir DIR]
 // nbscan --quarantine-list | --restore ID | --quarantine-delete ID  [--quarantine-dir DIR]
 // nbscan --update [--server URL] [--db-dir DIR]
+// nbscan --update --rollback [--db-dir DIR]
 // Loads the five signature databases (beside the program, or from DIR), runs one
 // scan with the same engine and verdicts as the window program and prints one
 // line per listed item, in the order listed (or a JSON array of them), and with
@@ -15,6 +16,9 @@
 // With --update it runs the window's signature update instead (version check,
 // list, downloads into "updates\" beside the program, merge) and prints its log
 // as text. Exit status: 0 the run completed (with or without new files), 2 an error.
+// With --update --rollback it puts back the previous generation of every
+// database a merge rewrote (one line per database); exit status 0 when at least
+// one was put back and none failed, else 2.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -80,8 +84,10 @@ std::string Usage() {
     "  --quarantine-delete ID  delete a quarantine entry for good (no scan)\n"
     "  --quarantine-dir DIR  the quarantine folder instead of quarantine\\ beside the program\n"
     "       nbscan --update [--server URL] [--db-dir DIR]\n"
+    "       nbscan --update --rollback [--db-dir DIR]\n"
     "  --update      update the signature databases instead of scanning (update files in\n"
     "                DIR\\updates\\ with --db-dir, else beside the program)\n"
+    "  --rollback    with --update: put back each database as it was before its last merge\n"
          "  --server URL  the update server (default: the registry value UpdateServer, else the vendor's)\n";
 }
 
@@ -97,6 +103,7 @@ struct TOptions {
   bool json = false;
   std::string logDir;
   bool update = false;
+  bool rollback = false;
   std::string server;
 };
 
@@ -133,6 +140,8 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
       }
     } else if (arg == "--update") {
       options.update = true;
+    } else if (arg == "--rollback") {
+      options.rollback = true;
     } else if (arg == "--server") {
       if (i + 1 >= argc) {
         error = "--server needs an address";
@@ -164,6 +173,10 @@ bool ParseArguments(const std::vector<std::string>& argv, TOptions& options, std
   }
   if (options.removeThreats && options.json) {
     error = "--remove-threats and --json exclude each other";  // its lines would break the array
+    return false;
+  }
+  if (options.rollback && !options.update) {
+    error = "--rollback goes with --update";
     return false;
   }
   return true;
@@ -205,6 +218,37 @@ bool WriteLog(std::string dir, const TScanResult& result) {
   return true;
 }
 
+// Puts back the previous generation of each database, one line each.
+int RollBackDatabases(const std::string& dbDir) {
+  bool restored = false;
+  bool failed = false;
+  for (const TDatabaseRow* row : DatabasesInUpdateOrder()) {
+    const std::string file = WithTrailingSeparator(dbDir) + row->fileName;
+    switch (RollBackDatabase(file)) {
+      case TRollBack::Restored: {
+        restored = true;
+        const std::unique_ptr<TBaseDB> db = row->make();
+        db->LoadFromFile(file);
+        std::printf("%s: the previous generation is back, %s\n", row->fileName, db->InfoText().c_str());
+        break;
+      }
+      case TRollBack::NoPrevious:
+        std::printf("%s: no previous generation\n", row->fileName);
+        break;
+      case TRollBack::PreviousUnreadable:
+        failed = true;
+        std::printf("%s: the previous generation is no readable database, left as it is\n", row->fileName);
+        break;
+      case TRollBack::Failed:
+        failed = true;
+        std::printf("%s: could not be rolled back (another merge holds it, or it cannot be written)\n",
+                    row->fileName);
+        break;
+    }
+  }
+  return restored && !failed ? kExitClean : kExitError;
+}
+
 }  // namespace
 
 int main() {
@@ -230,6 +274,7 @@ int main() {
     std::fprintf(stderr, "nbscan: cannot read the database directory '%s'\n", dbDir.c_str());
     return kExitError;
   }
+  if (options.rollback) return RollBackDatabases(dbDir);
   TScanFactory factory;
   LoadDatabases(factory, dbDir);
   if (options.update) {

@@ -417,4 +417,31 @@ TEST_F(NbscanUpdateTest, UnsignedUpdatesMergeOnlyWhereTheAdministratorsValueAllo
   EXPECT_EQ(StartupRecords(), 2 + 3);
 }
 
+// A merge keeps the database it replaces; `--update --rollback` puts it back
+// byte for byte, once, and says so for each database.
+TEST_F(NbscanUpdateTest, RollbackPutsThePreviousGenerationBack) {
+  TUpdateServer server;
+  ASSERT_TRUE(server.ok());
+  Write(server.dir() + "updates\\a.db1", Records("first", 3), "46100");
+  const std::string before = StartupBytes();
+  const TProcessResult updated = Update(server.Url());
+  ASSERT_EQ(updated.exitCode, 0u) << updated.out;
+  ASSERT_EQ(StartupRecords(), 5);
+  const auto rollback = [&] {
+    return Plain(RunProcess("\"" + BuildPath("src/nbscan.exe") + "\" --update --rollback --db-dir \"" +
+                            dir_.substr(0, dir_.size() - 1) + "\""));
+  };
+  const TProcessResult first = rollback();
+  EXPECT_EQ(first.exitCode, 0u) << first.out;
+  EXPECT_NE(first.out.find("dbase.nb1: the previous generation is back, v.46000 (2025-12-09) 2 records.\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("dbase.nb2: no previous generation\n"), std::string::npos) << first.out;
+  EXPECT_EQ(StartupBytes(), before);
+  const TProcessResult second = rollback();
+  EXPECT_EQ(second.exitCode, 2u) << second.out;
+  EXPECT_NE(second.out.find("dbase.nb1: no previous generation\n"), std::string::npos) << second.out;
+  EXPECT_EQ(StartupBytes(), before);
+}
+
 }  // namespace
