@@ -9,6 +9,7 @@
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
 #include "removal/win32/uQuarantineStore.h"
+#include "removal/win32/uServerFileFacts.h"
 #include "util/uErrors.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
@@ -120,6 +121,38 @@ bool SaveServer(TQuarantineWriter& writer, const TUnitInfo& item) {
   return item.Kind != ukBHO || item.RegKey.empty() || writer.SaveKeyTree(item.RootKey, item.RegKey);
 }
 
+// Whether the removal may unregister and delete the item's server file, asked
+// at the moment of the removal: in Remove All Threats, of two threats served by
+// one library the first leaves the file to the second, which takes it.
+TServerFileGuard GuardOf(const TUnitInfo& item, const std::string& file, const TRemovalContext& context) {
+  const TServerFileFacts facts =
+      context.ServerFileFacts ? context.ServerFileFacts(item, file) : SystemServerFileFacts(item, file);
+  return GuardServerFile(item, facts, {});
+}
+
+// Only the item's own keys, for a server file that stays: its class key, the
+// ProgID keys that name the class back (not its type library, which the
+// library's other classes may share) and, for a helper object, the key that
+// hooks it into the browser. True when its class key or hook is gone.
+bool DeleteOwnKeys(const TUnitInfo& item) {
+  if (!IsOneKeyName(item.CLSID)) return false;
+  const TClassRoot root = ClassRootOf(item);
+  const REGSAM inView = RegViewAccess(item.View);
+  std::vector<std::string> progIds;
+  for (const std::string& key : ServerCompanionKeys(item.CLSID, item.View, root))
+    if (key.rfind("TypeLib\\", 0) != 0) progIds.push_back(key);
+  bool deleted = DeleteCLSIDKey(item.CLSID, item.View, root);
+  if (TRegKey classes = OpenRegKey(root.Root, root.Path, kRegFullAccess | inView)) {
+    for (const std::string& progId : progIds) DeleteRegKeyTree(classes.get(), progId, inView);
+  }
+  if (item.Kind == ukBHO) {
+    if (TRegKey hooks = OpenRegKey(kRegLocalMachine, kHelperObjectsKey, kRegFullAccess | inView)) {
+      deleted = DeleteRegKeyTree(hooks.get(), item.CLSID, inView) || deleted;
+    }
+  }
+  return deleted;
+}
+
 }  // namespace
 
 bool IsOneKeyName(const std::string& classId) {
@@ -214,6 +247,14 @@ bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       return false;
     const std::string file = ItemFile(item);
     if (!item.FileName.empty() && FileIsThere(file)) {
+      // A file Windows protects, or that other registrations use, stays, and
+      // so does every registration its unregistration would take with it.
+      const TServerFileGuard guard = GuardOf(item, file, context);
+      if (!guard.MayTouchFile) {
+        const bool deleted = DeleteOwnKeys(item);
+        outcome = deleted ? guard.Outcome : "not removed: no class key to delete";
+        return deleted;
+      }
       // The class registration goes with the server's own unregistration.
       UnregisterServer(item.FileName, item.View);
       const TFileDeletion deletion = DeleteServerFile(file);
@@ -232,6 +273,14 @@ bool RemoveBHOItem(TUnitInfo& item, std::string& outcome, const TRemovalContext&
     if (!Quarantined(context, "BHO", item, outcome,
                      [&item](TQuarantineWriter& writer) { return SaveServer(writer, item); }))
       return false;
+    if (FileIsThere(ItemFile(item))) {
+      const TServerFileGuard guard = GuardOf(item, ItemFile(item), context);
+      if (!guard.MayTouchFile) {
+        const bool deleted = DeleteOwnKeys(item);
+        outcome = deleted ? guard.Outcome : "not removed: its keys could not be deleted";
+        return deleted;
+      }
+    }
     UnregisterServer(item.FileName, item.View);
     const TFileDeletion deletion = DeleteServerFile(ItemFile(item));
     outcome = FileOutcome(deletion);

@@ -10,6 +10,7 @@
 
 #include "inventory/uCollector.h"
 #include "inventory/uUserHives.h"
+#include "removal/uFileGuard.h"
 #include "removal/uQuarantine.h"
 
 class TMalwareCollector;
@@ -30,6 +31,10 @@ struct TRemovalContext {
   std::string QuarantineDir;
   TRemovalNotice Notice;
   std::uint64_t QuarantineCap = kMaxQuarantineBytes;
+  // What the system says about a server file before a removal unregisters and
+  // deletes it (removal/uFileGuard.h); empty: the system is asked
+  // (SystemServerFileFacts). Tests give answers Wine cannot.
+  std::function<TServerFileFacts(const TUnitInfo& item, const std::string& file)> ServerFileFacts = {};
 };
 
 // What became of a server file.

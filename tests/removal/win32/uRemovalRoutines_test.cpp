@@ -190,6 +190,63 @@ TEST(RemovalRoutines, ServerIsUnregisteredThroughTheToolThenDeleted) {
     RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
 }
 
+// One library serving two classes: removing one of them takes only its own
+// keys (its class, the ProgIDs that name it back), never the library or what
+// the library's unregistration would take, because the other class still uses
+// it. Once it is the only user, its removal unregisters and deletes the file.
+// A file Windows protects (an answer Wine cannot give: given here) stays too.
+TEST(RemovalRoutines, AServerFileThatOtherClassesOrWindowsNeedStays) {
+  const std::string server = TempPath(Unique("nbshared") + ".dll");
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(BuildPath("tests/removal/nbcomserver.dll")).c_str(), Utf8ToWide(server).c_str(), FALSE));
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));
+  char second[64];
+  std::snprintf(second, sizeof second, "{6E627465-7374-4E42-9C0D-%012lX}", GetCurrentProcessId());
+  const std::string classKey = std::string("CLSID\\") + kServerClass;
+  const std::string secondKey = std::string("CLSID\\") + second;
+  ASSERT_TRUE(CreateKey(HKEY_CLASSES_ROOT, secondKey + "\\InprocServer32"));
+  {
+    TRegKey inproc = OpenRegKey(kRegClassesRoot, secondKey + "\\InprocServer32");
+    ASSERT_TRUE(inproc && WriteRegString(inproc.get(), "", server));
+  }
+  const auto classItem = [&](const std::string& id) {
+    TUnitInfo item;
+    item.Kind = ukActiveX;
+    item.CLSID = id;
+    item.FileName = server;
+    return item;
+  };
+
+  TUnitInfo threat = classItem(kServerClass);
+  std::string outcome;
+  TRemovalContext protectedFile;
+  protectedFile.ServerFileFacts = [](const TUnitInfo&, const std::string&) { return TServerFileFacts{true, {}}; };
+  EXPECT_TRUE(RemoveActiveXItem(threat, outcome, protectedFile));
+  EXPECT_EQ(outcome, "removed its keys only: Windows protects its file");
+  EXPECT_TRUE(FileThere(server));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "NettlebaneTest.Server.1"));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kServerLibraryKey)) << "the library's type library is not the class's";
+
+  ASSERT_TRUE(RunAndWait("regsvr32.exe /s \"" + server + "\""));  // the class is back
+  threat = classItem(kServerClass);
+  EXPECT_TRUE(RemoveActiveXItem(threat, outcome, {}));  // the system is asked
+  EXPECT_EQ(outcome, std::string("removed its keys only: its file also serves class ") + second);
+  EXPECT_TRUE(FileThere(server));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, classKey));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, secondKey + "\\InprocServer32"));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kServerLibraryKey));
+
+  TUnitInfo last = classItem(second);
+  EXPECT_TRUE(RemoveActiveXItem(last, outcome, {}));
+  EXPECT_EQ(outcome, "removed, file deleted");
+  EXPECT_FALSE(FileThere(server));
+
+  for (const std::string& key : {classKey, secondKey, std::string("NettlebaneTest.Server.1"),
+                                 std::string("NettlebaneTest.Server"), std::string(kServerLibraryKey)})
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide(key).c_str());
+  DeleteFileW(Utf8ToWide(server).c_str());
+}
+
 TEST(RemovalRoutines, AFileInUseIsDeletedAtRestartAndSaysSo) {
   const std::string file = TempPath(Unique("nbheld") + ".dll");
   TFileHandle held(CreateFileW(Utf8ToWide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
