@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <wininet.h>
 #include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <utility>
 
@@ -113,6 +114,15 @@ struct CertContext {
   static PCCERT_CONTEXT Invalid() noexcept { return nullptr; }
   static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
 };
+// The system's cryptography (CNG): an algorithm provider and a hash (or HMAC) object.
+struct CngAlgorithm {
+  static BCRYPT_ALG_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(BCRYPT_ALG_HANDLE h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct CngHash {
+  static BCRYPT_HASH_HANDLE Invalid() noexcept { return nullptr; }
+  static void Close(BCRYPT_HASH_HANDLE h) noexcept { BCryptDestroyHash(h); }
+};
 
 // Memory the system allocated for the caller with LocalAlloc (FormatMessage, data
 // protection output).
@@ -167,6 +177,8 @@ using TPaintDC = TUniqueHandle<handle_traits::TPaintDCPair, handle_traits::Paint
 using TCertStoreHandle = TUniqueHandle<HCERTSTORE, handle_traits::CertStore>;
 using TCryptMsgHandle = TUniqueHandle<HCRYPTMSG, handle_traits::CryptMsg>;
 using TCertContextHandle = TUniqueHandle<PCCERT_CONTEXT, handle_traits::CertContext>;
+using TCngAlgorithmHandle = TUniqueHandle<BCRYPT_ALG_HANDLE, handle_traits::CngAlgorithm>;
+using TCngHashHandle = TUniqueHandle<BCRYPT_HASH_HANDLE, handle_traits::CngHash>;
 
 // The screen's or a window's DC, released when the owner goes.
 inline TWindowDC GetWindowDCOwner(HWND window) noexcept {
