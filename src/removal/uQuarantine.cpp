@@ -11,7 +11,9 @@ constexpr char kHeader[] = "Nettlebane quarantine 1";
 
 bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == 0x7F; }
 
-std::string Escape(std::string_view text) {
+}  // namespace
+
+std::string EscapeManifestField(std::string_view text) {
   if (text.empty()) return "%";
   std::string out;
   for (unsigned char c : text) {
@@ -25,7 +27,7 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> Unescape(std::string_view field) {
+std::optional<std::string> UnescapeManifestField(std::string_view field) {
   if (field == "%") return std::string();
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -42,7 +44,7 @@ std::optional<std::string> Unescape(std::string_view field) {
   return out;
 }
 
-std::string Hex(std::string_view bytes) {
+std::string HexManifestField(std::string_view bytes) {
   if (bytes.empty()) return "%";
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -50,7 +52,7 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> Unhex(std::string_view field) {
+std::optional<std::string> BytesOfHexManifestField(std::string_view field) {
   if (field == "%") return std::string();
   if (field.size() % 2 != 0) return std::nullopt;
   std::string out;
@@ -62,6 +64,8 @@ std::optional<std::string> Unhex(std::string_view field) {
   }
   return out;
 }
+
+namespace {
 
 template <typename T>
 std::optional<T> Number(std::string_view field, int base) {
@@ -114,23 +118,25 @@ bool IsPlainName(std::string_view name) {
 std::string FormatManifest(const TQuarantineEntry& entry) {
   std::string out;
   Line(out, {kHeader});
-  Line(out, {"id", Escape(entry.Id)});
-  Line(out, {"when", Escape(entry.When)});
-  Line(out, {"removal", Escape(entry.Removal)});
-  Line(out, {"name", Escape(entry.Name)});
-  Line(out, {"clsid", Escape(entry.CLSID)});
-  Line(out, {"file", Escape(entry.FileName)});
+  Line(out, {"id", EscapeManifestField(entry.Id)});
+  Line(out, {"when", EscapeManifestField(entry.When)});
+  Line(out, {"removal", EscapeManifestField(entry.Removal)});
+  Line(out, {"name", EscapeManifestField(entry.Name)});
+  Line(out, {"clsid", EscapeManifestField(entry.CLSID)});
+  Line(out, {"file", EscapeManifestField(entry.FileName)});
   Line(out, {"restored", entry.Restored ? "1" : "0"});
   for (const TSavedKey& key : entry.Keys) {
     char root[16];
     const auto end = std::to_chars(root, root + sizeof root, key.Root, 16).ptr;
-    std::vector<std::string> fields = {"key", std::string(root, end), key.Whole ? "1" : "0", Escape(key.Path)};
+    std::vector<std::string> fields = {"key", std::string(root, end), key.Whole ? "1" : "0",
+                                       EscapeManifestField(key.Path)};
     if (key.View != TRegView::Default) fields.emplace_back(RegViewName(key.View));
     Line(out, fields);
     for (const TSavedValue& value : key.Values)
-      Line(out, {"value", std::to_string(value.Type), Escape(value.Name), Hex(value.Data)});
+      Line(out, {"value", std::to_string(value.Type), EscapeManifestField(value.Name), HexManifestField(value.Data)});
   }
-  for (const TSavedFile& file : entry.Files) Line(out, {"saved-file", Escape(file.Stored), Escape(file.Path)});
+  for (const TSavedFile& file : entry.Files)
+    Line(out, {"saved-file", EscapeManifestField(file.Stored), EscapeManifestField(file.Path)});
   return out;
 }
 
@@ -143,7 +149,7 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string_view> f = Fields(lines[i]);
     const std::string where = "line " + std::to_string(i + 1) + ": ";
-    auto text = [&](std::size_t index) { return index < f.size() ? Unescape(f[index]) : std::nullopt; };
+    auto text = [&](std::size_t index) { return index < f.size() ? UnescapeManifestField(f[index]) : std::nullopt; };
     const std::string_view record = f[0];
     std::string* field = record == "id"        ? &entry.Id
                          : record == "when"    ? &entry.When
@@ -172,7 +178,7 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
     } else if (record == "value") {
       const auto type = f.size() == 4 ? Number<std::uint32_t>(f[1], 10) : std::nullopt;
       const auto name = text(2);
-      const auto data = f.size() == 4 ? Unhex(f[3]) : std::nullopt;
+      const auto data = f.size() == 4 ? BytesOfHexManifestField(f[3]) : std::nullopt;
       if (!type || !name || !data) return Fail(error, where + "bad value");
       if (entry.Keys.empty()) return Fail(error, where + "value before any key");
       entry.Keys.back().Values.push_back({*name, *type, *data});
@@ -189,9 +195,8 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
   return entry;
 }
 
-std::string QuarantineListLine(const TQuarantineEntry& entry) {
-  std::string line = entry.Id + "\t" + entry.When + "\t" + (entry.Restored ? "restored" : "quarantined") + "\t" +
-                     entry.Removal + "\t" + entry.Name;
+std::string QuarantineListLine(const TQuarantineEntry& entry, std::string_view state) {
+  std::string line = entry.Id + "\t" + entry.When + "\t" + std::string(state) + "\t" + entry.Removal + "\t" + entry.Name;
   // Names come from the inspected system: no line break of theirs may start a
   // line that looks like another entry.
   for (char& c : line)

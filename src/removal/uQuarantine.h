@@ -84,5 +84,13 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
 // quarantine folder: not empty, no separators, not "." or "..", no colon.
 bool IsPlainName(std::string_view name);
 
-// One line for a list: id, when, state, removal, name.
-std::string QuarantineListLine(const TQuarantineEntry& entry);
+// The manifest's field encodings, which its seal (uQuarantineSeal) shares: a
+// text %-escaped as described above, bytes as hexadecimal (empty as a lone %).
+// The readers give nothing for a field that is not so encoded.
+std::string EscapeManifestField(std::string_view text);
+std::optional<std::string> UnescapeManifestField(std::string_view field);
+std::string HexManifestField(std::string_view bytes);
+std::optional<std::string> BytesOfHexManifestField(std::string_view field);
+
+// One line for a list: id, when, state (see QuarantineStateName), removal, name.
+std::string QuarantineListLine(const TQuarantineEntry& entry, std::string_view state);

@@ -104,9 +104,9 @@ TEST(QuarantineManifest, PlainNamesAndListLines) {
                         {"a\nb", false}};
   for (const Case& c : cases) EXPECT_EQ(IsPlainName(c.name), c.plain) << c.name;
 
-  const std::string line = QuarantineListLine(Sample());
+  const std::string line = QuarantineListLine(Sample(), "unverified");
   EXPECT_EQ(line.find('\n'), std::string::npos);
-  EXPECT_EQ(line.rfind("20261212-101010-1\t2026-12-12 10:10:10\tquarantined\tActiveX\t", 0), 0u);
+  EXPECT_EQ(line.rfind("20261212-101010-1\t2026-12-12 10:10:10\tunverified\tActiveX\t", 0), 0u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::string Usage() {
     "  --log DIR     also write the scan's log file into DIR (created when missing)\n"
     "  --remove-threats      after the scan remove every threat, each quarantined first; one line per removal\n"
     "  --quarantine-list     print the quarantine's entries, one a line, id first (no scan)\n"
-    "  --restore ID          put a quarantine entry back (no scan)\n"
+    "  --restore ID          put a quarantine entry back, if sealed on this machine (no scan)\n"
     "  --quarantine-delete ID  delete a quarantine entry for good (no scan)\n"
     "  --quarantine-dir DIR  the quarantine folder instead of quarantine\\ beside the program\n"
     "       nbscan --update [--server URL] [--db-dir DIR]\n"

@@ -45,10 +45,14 @@ bool RemoveThreats(TMalwareCollector& found, const std::string& quarantineDir) {
 }
 
 int ListQuarantineEntries(const std::string& quarantineDir) {
-  std::vector<std::string> problems;
-  for (const TQuarantineEntry& entry : ListQuarantine(quarantineDir, &problems))
-    std::printf("%s\n", QuarantineListLine(entry).c_str());
+  std::vector<std::string> problems, unverified;
+  for (const TListedEntry& entry : ListQuarantine(quarantineDir, &problems)) {
+    std::printf("%s\n", QuarantineListLine(entry, QuarantineStateName(entry)).c_str());
+    if (!entry.Seal.ok()) unverified.push_back(UnverifiedEntryText(entry.Id, entry.Seal));
+  }
   for (const std::string& problem : problems) std::fprintf(stderr, "nbscan: unreadable entry %s\n", problem.c_str());
+  // Listed all the same (the user sees them, and may delete them), with why none of them can be restored.
+  for (const std::string& text : unverified) std::fprintf(stderr, "nbscan: %s\n", text.c_str());
   std::fflush(stdout);
   return kExitOk;
 }
@@ -73,7 +77,9 @@ int RunOnQuarantineEntry(TQuarantineAction action, const char* verb, const char*
 }  // namespace
 
 int RestoreQuarantineEntry(const std::string& quarantineDir, const std::string& id) {
-  return RunOnQuarantineEntry(RestoreQuarantine, "restore", "restored", quarantineDir, id);
+  return RunOnQuarantineEntry([](const std::string& dir, const std::string& entry,
+                                 std::string& error) { return RestoreQuarantine(dir, entry, error); },
+                              "restore", "restored", quarantineDir, id);
 }
 
 int DeleteQuarantineEntry(const std::string& quarantineDir, const std::string& id) {

@@ -11,8 +11,9 @@ namespace {
 constexpr int kBorder = 8;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 25;
-constexpr char kRestoredState[] = "restored";
-constexpr char kQuarantinedState[] = "quarantined";
+// Whether Restore has something to try: an unverified entry's restored mark
+// is not believed, and trying it tells the user why it is refused.
+bool CanRestore(const TListedEntry& entry) { return !entry.Restored || !entry.Seal.ok(); }
 
 }  // namespace
 
@@ -53,18 +54,17 @@ void TFormQuarantine::Refresh() {
   lvEntries->Clear();
   // Newest first: the entry a user looks for is usually the last removal.
   for (std::size_t i = entries_.size(); i-- > 0;) {
-    const TQuarantineEntry& entry = entries_[i];
-    lvEntries->AddRow({entry.Id, entry.When, entry.Restored ? kRestoredState : kQuarantinedState, entry.Removal,
-                       entry.Name},
-                      -1, &entries_[i]);
+    const TListedEntry& entry = entries_[i];
+    lvEntries->AddRow({entry.Id, entry.When, QuarantineStateName(entry), entry.Removal, entry.Name}, -1,
+                      &entries_[i]);
   }
   UpdateButtons();
 }
 
 void TFormQuarantine::UpdateButtons() {
   const int row = lvEntries->Selected();
-  const auto* entry = row >= 0 ? static_cast<const TQuarantineEntry*>(lvEntries->Data(row)) : nullptr;
-  btnRestore->SetEnabled(entry && !entry->Restored);
+  const auto* entry = row >= 0 ? static_cast<const TListedEntry*>(lvEntries->Data(row)) : nullptr;
+  btnRestore->SetEnabled(entry && CanRestore(*entry));
   btnDelete->SetEnabled(entry != nullptr);
 }
 
@@ -78,8 +78,8 @@ void TFormQuarantine::ShowError(const std::string& text) {
 void TFormQuarantine::RestoreSelected() {
   const int row = lvEntries->Selected();
   if (row < 0) return;
-  const auto* entry = static_cast<const TQuarantineEntry*>(lvEntries->Data(row));
-  if (!entry || entry->Restored) return;
+  const auto* entry = static_cast<const TListedEntry*>(lvEntries->Data(row));
+  if (!entry || !CanRestore(*entry)) return;
   const std::string id = entry->Id;
   std::string error;
   if (!RestoreQuarantine(dir_, id, error)) ShowError("Cannot restore " + id + ": " + error);
@@ -91,7 +91,7 @@ void TFormQuarantine::RestoreSelected() {
 void TFormQuarantine::DeleteSelected() {
   const int row = lvEntries->Selected();
   if (row < 0) return;
-  const auto* entry = static_cast<const TQuarantineEntry*>(lvEntries->Data(row));
+  const auto* entry = static_cast<const TListedEntry*>(lvEntries->Data(row));
   if (!entry) return;
   const std::string id = entry->Id;
   // Copied first: the question's box runs messages, and nothing here may rely on the list meanwhile.

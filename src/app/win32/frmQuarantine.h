@@ -1,6 +1,7 @@
 #pragma once
-// The quarantine window: every entry of the quarantine folder with its state,
-// Restore for the selected one and Delete, which removes an entry for good.
+// The quarantine window: every entry of the quarantine folder with its state
+// ("unverified" for one whose seal does not hold), Restore for the selected one
+// and Delete, which removes an entry for good.
 #include <windows.h>
 
 #include <functional>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "removal/uQuarantine.h"
+#include "removal/uQuarantineSeal.h"
 #include "widgets/win32/uControl.h"
 #include "widgets/win32/uForm.h"
 #include "widgets/win32/uListView.h"
@@ -35,7 +36,8 @@ public:
   void Refresh();
   // Restores the selected entry; a failure is shown in a box (or handed to
   // OnError when set, for tests). Nothing without a selection or for an entry
-  // restored already.
+  // restored already. An unverified entry is refused by the restore itself,
+  // whose error says why.
   void RestoreSelected();
   std::function<void(const std::string& text)> OnError;
   // Deletes the selected entry's folder after the user agreed (the question
@@ -51,7 +53,7 @@ private:
   void ShowError(const std::string& text);
 
   std::string dir_;
-  std::vector<TQuarantineEntry> entries_;
+  std::vector<TListedEntry> entries_;
 };
 
 // Opens the quarantine window over the owner, on the program's quarantine folder.

@@ -7,16 +7,6 @@
 
 namespace {
 
-const char* RootName(TRegRoot root) {
-  switch (root) {
-    case kRegClassesRoot: return "HKEY_CLASSES_ROOT";
-    case kRegCurrentUser: return "HKEY_CURRENT_USER";
-    case kRegLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case kRegUsers: return "HKEY_USERS";
-  }
-  return "HKEY_?";
-}
-
 // The one place where the collectors swallow a registry read error: the value
 // is skipped, and noted so that the user learns of it, in place of the error
 // that used to end the collection and with it the scan.
@@ -33,7 +23,7 @@ std::optional<T> ReadOrSkip(Read read, const std::string& place, TCollector& col
 }  // namespace
 
 std::string RegPlaceName(TRegRoot root, const std::string& path, TRegView view) {
-  std::string name = RootName(root);
+  std::string name = RegRootName(root);
   if (!path.empty() && path.front() != '\\') name += '\\';
   return name + path + std::string(RegViewSuffix(view));
 }

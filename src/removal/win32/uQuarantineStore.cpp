@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "util/uText.h"
 #include "util/uUtils.h"
+#include "util/win32/uAdminOnlyAccess.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProgram.h"
 #include "util/win32/uRegViewAccess.h"
@@ -27,8 +29,19 @@ std::string Now(const char* format) {
   return text;
 }
 
-bool MakeFolder(const std::string& path) {
-  return CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+// Makes the quarantine folder when it is missing, with the administrators'
+// access list (util/win32/uAdminOnlyAccess.h), which keeps plain users from
+// planting, changing or reading entries at all. The program's own folder gets
+// the list whenever it is used (an earlier version made it without); a folder
+// a user named that was there already keeps the list its owner gave it (its
+// entries still get ours). The one place where failing to give the list is let
+// pass: a volume without access lists (FAT, a portable copy on a stick) still
+// takes entries, and what a restore relies on is the seal, not the list.
+bool MakeQuarantineFolder(const std::string& dir) {
+  if (CreateAdminOnlyFolder(dir)) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (EqualsIgnoringAsciiCase(WithTrailingSeparator(dir), ProgramQuarantineDir())) RestrictFolderToAdministrators(dir);
+  return true;
 }
 
 // Every value of an open key, exactly. Nothing when one cannot be read.
@@ -114,14 +127,19 @@ std::uint64_t QuarantineSize(const std::string& dir) {
 }
 
 TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const TUnitInfo& item,
-                                     std::uint64_t capBytes)
-    : dir_(std::move(dir)), view_(item.View), capBytes_(capBytes) {
+                                     std::uint64_t capBytes, const TQuarantineKeyPlace& keyPlace)
+    : dir_(std::move(dir)), view_(item.View), key_(TQuarantineKey::ReadOrCreate(keyPlace)), capBytes_(capBytes) {
   entry_.When = Now("%04u-%02u-%02u %02u:%02u:%02u");
   entry_.Removal = std::move(removal);
   entry_.Name = item.Name;
   entry_.CLSID = item.CLSID;
   entry_.FileName = item.FileName;
-  if (!MakeFolder(dir_)) {
+  // Checked before any folder is made: an entry that cannot be sealed could never be restored.
+  if (!key_.ok()) {
+    Fail(key_.Error());
+    return;
+  }
+  if (!MakeQuarantineFolder(dir_)) {
     Fail("cannot create the quarantine folder " + dir_);
     return;
   }
@@ -129,7 +147,7 @@ TQuarantineWriter::TQuarantineWriter(std::string dir, std::string removal, const
   const std::string stamp = Now("%04u%02u%02u-%02u%02u%02u");
   for (int n = 1; n <= kMaxIdAttempts; ++n) {
     const std::string id = stamp + "-" + std::to_string(n);
-    if (CreateDirectoryW(Utf8ToWide(dir_ + id).c_str(), nullptr)) {
+    if (CreateAdminOnlyFolder(dir_ + id)) {
       entry_.Id = id;
       folder_ = dir_ + id + "\\";
       return;
@@ -196,9 +214,12 @@ bool TQuarantineWriter::SaveFile(const std::string& path) {
   if (!read.ok()) return Fail("cannot read the file " + path);
   if (read.data.size() > size && !Fits(read.data.size() - size)) return false;  // it grew meanwhile
   const std::string stored = "file" + std::to_string(entry_.Files.size() + 1) + ".bin";
-  if (WriteStringToFile(folder_ + stored, XorString(read.data, kQuarantineScrambleKey)) != TFileError::None)
-    return Fail("cannot write " + folder_ + stored);
+  const std::string scrambled = XorString(read.data, kQuarantineScrambleKey);
+  auto tag = SealFileTag(key_.MacFunction(), stored, scrambled);
+  if (!tag) return Fail("cannot seal " + stored + " with this machine's quarantine key");
+  if (WriteStringToFile(folder_ + stored, scrambled) != TFileError::None) return Fail("cannot write " + folder_ + stored);
   entry_.Files.push_back({path, stored});
+  sealed_.push_back({stored, std::move(*tag)});
   return true;
 }
 
@@ -207,15 +228,49 @@ bool TQuarantineWriter::Commit() {
   const std::string manifest = FormatManifest(entry_);
   // A manifest too large to be read back would be a copy that can never be restored.
   if (manifest.size() > kMaxManifestBytes) return Fail("the saved keys are too large to be kept");
-  if (!Fits(manifest.size())) return false;
+  const auto seal = SealEntry(key_.MacFunction(), manifest, sealed_);
+  if (!seal) return Fail("cannot seal the entry with this machine's quarantine key");
+  const std::string sealBytes = FormatSeal(*seal);
+  if (!Fits(manifest.size() + sealBytes.size())) return false;
+  // The seal first: the manifest is what makes a folder an entry.
+  if (WriteStringToFile(folder_ + kSealName, sealBytes) != TFileError::None)
+    return Fail("cannot write " + folder_ + kSealName);
   if (WriteStringToFile(folder_ + kManifestName, manifest) != TFileError::None)
     return Fail("cannot write " + folder_ + kManifestName);
   committed_ = true;
   return true;
 }
 
-std::vector<TQuarantineEntry> ListQuarantine(const std::string& dir, std::vector<std::string>* problems) {
-  std::vector<TQuarantineEntry> entries;
+namespace {
+
+// Checks an entry against the seal beside its manifest: `manifest` holds the
+// bytes the entry was parsed from. `checked` receives the seal as checked.
+TSealCheck CheckEntry(const std::string& folder, std::string_view manifest, const TQuarantineEntry& entry,
+                      const TQuarantineKey& key, TQuarantineSeal* checked = nullptr) {
+  std::optional<std::string> seal;
+  const std::string sealFile = folder + kSealName;
+  TReadFileResult read = ReadFileToString(sealFile, kMaxSealBytes);
+  if (read.ok())
+    seal = std::move(read.data);
+  else if (FileExists(sealFile))
+    return {TSealVerdict::SealDamaged, "cannot be read"};
+  const auto readStored = [&folder](const std::string& stored) -> std::optional<std::string> {
+    TReadFileResult file = ReadFileToString(folder + stored, static_cast<std::size_t>(kMaxQuarantineBytes));
+    if (!file.ok()) return std::nullopt;
+    return std::move(file.data);
+  };
+  TSealCheck check = CheckSeal(key.MacFunction(), manifest, entry, seal, readStored, checked);
+  if (check.Verdict == TSealVerdict::KeyUnusable && !key.ok()) check.Detail = key.Error();
+  return check;
+}
+
+}  // namespace
+
+std::vector<TListedEntry> ListQuarantine(const std::string& dir, std::vector<std::string>* problems,
+                                         const TQuarantineKeyPlace& keyPlace) {
+  // Read, never made here: without a key nothing on this machine was sealed.
+  const TQuarantineKey key = TQuarantineKey::Read(keyPlace);
+  std::vector<TListedEntry> entries;
   std::error_code failed;
   std::filesystem::directory_iterator it(PathOfText(dir), failed), end;
   for (; !failed && it != end; it.increment(failed)) {
@@ -226,16 +281,19 @@ std::vector<TQuarantineEntry> ListQuarantine(const std::string& dir, std::vector
     std::string error;
     auto entry = ParseManifest(read.data, &error);
     if (entry && entry->Id != folder) entry.reset(), error = "its id is not its folder's name";
-    if (entry)
-      entries.push_back(std::move(*entry));
-    else if (problems)
+    if (entry) {
+      TSealCheck check = CheckEntry(dir + folder + "\\", read.data, *entry, key);
+      entries.push_back({std::move(*entry), std::move(check)});
+    } else if (problems) {
       problems->push_back(folder + ": " + error);
+    }
   }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
   return entries;
 }
 
-bool RestoreQuarantine(const std::string& dir, const std::string& id, std::string& error) {
+bool RestoreQuarantine(const std::string& dir, const std::string& id, std::string& error,
+                       const TQuarantineKeyPlace& keyPlace) {
   if (!IsPlainName(id)) {
     error = "no entry " + id;
     return false;
@@ -248,15 +306,34 @@ bool RestoreQuarantine(const std::string& dir, const std::string& id, std::strin
   }
   auto entry = ParseManifest(read.data, &error);
   if (!entry) return false;
+  if (entry->Id != id) {
+    error = "entry " + id + " is refused: its manifest names another entry";
+    return false;
+  }
+  // Checked before anything is written, and restored from the seal as
+  // checked: nothing a forged, changed or foreign entry names is ever written.
+  const TQuarantineKey key = TQuarantineKey::Read(keyPlace);
+  TQuarantineSeal seal;
+  const TSealCheck check = CheckEntry(folder, read.data, *entry, key, &seal);
+  if (!check.ok()) {
+    error = UnverifiedEntryText(id, check);
+    return false;
+  }
   if (entry->Restored) {
     error = "entry " + id + " is restored already";
     return false;
   }
+  const TQuarantineMac mac = key.MacFunction();
   // Files first: a registration put back before its file would point at nothing.
   for (const TSavedFile& file : entry->Files) {
-    const TReadFileResult stored = ReadFileToString(folder + file.Stored);
+    const TReadFileResult stored = ReadFileToString(folder + file.Stored, static_cast<std::size_t>(kMaxQuarantineBytes));
     if (!stored.ok()) {
       error = "cannot read " + folder + file.Stored;
+      return false;
+    }
+    // The bytes written are the bytes checked: a file swapped since the check is refused.
+    if (!SealedFileMatches(mac, seal, file.Stored, stored.data)) {
+      error = UnverifiedEntryText(id, {TSealVerdict::FileChanged, file.Stored});
       return false;
     }
     const std::string bytes = XorString(stored.data, kQuarantineScrambleKey);
@@ -271,10 +348,16 @@ bool RestoreQuarantine(const std::string& dir, const std::string& id, std::strin
       return false;
     }
   }
-  for (const TSavedKey& key : entry->Keys)
-    if (!PutKey(key, error)) return false;
+  for (const TSavedKey& saved : entry->Keys)
+    if (!PutKey(saved, error)) return false;
   entry->Restored = true;
-  if (WriteStringToFile(folder + kManifestName, FormatManifest(*entry)) != TFileError::None) {
+  const std::string manifest = FormatManifest(*entry);
+  const auto resealed = SealEntry(mac, manifest, seal.Files);
+  // The manifest first: an interruption between the two writes leaves an entry
+  // that is marked restored and no longer verifies, never one that could be
+  // restored twice.
+  if (!resealed || WriteStringToFile(folder + kManifestName, manifest) != TFileError::None ||
+      WriteStringToFile(folder + kSealName, FormatSeal(*resealed)) != TFileError::None) {
     error = "restored, but cannot mark " + folder + kManifestName;
     return false;
   }

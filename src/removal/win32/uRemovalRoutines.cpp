@@ -72,7 +72,7 @@ template <typename F>
 bool Quarantined(const TRemovalContext& context, const char* removal, const TUnitInfo& item, std::string& outcome,
                  F&& save) {
   if (context.QuarantineDir.empty()) return true;
-  TQuarantineWriter writer(context.QuarantineDir, removal, item, context.QuarantineCap);
+  TQuarantineWriter writer(context.QuarantineDir, removal, item, context.QuarantineCap, context.KeyPlace);
   if (save(writer) && writer.Commit()) return true;
   outcome = "not removed: no quarantine copy (" + writer.Error() + ")";
   if (context.Notice)

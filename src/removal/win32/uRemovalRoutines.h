@@ -12,6 +12,7 @@
 #include "inventory/uUserHives.h"
 #include "removal/uFileGuard.h"
 #include "removal/uQuarantine.h"
+#include "removal/win32/uQuarantineKey.h"
 
 class TMalwareCollector;
 
@@ -25,12 +26,14 @@ inline constexpr DWORD kUnregisterServerWaitMs = 30000;
 using TRemovalNotice = std::function<void(const std::string& text)>;
 
 // What a removal needs beside the item: where it keeps its quarantine copies
-// (empty: none is taken), how it tells the user something, and how large the
-// quarantine folder may grow (lowered only by tests).
+// (empty: none is taken), how it tells the user something, how large the
+// quarantine folder may grow (lowered only by tests) and where the key that
+// seals the copies is kept (another place only in tests).
 struct TRemovalContext {
   std::string QuarantineDir;
   TRemovalNotice Notice;
   std::uint64_t QuarantineCap = kMaxQuarantineBytes;
+  TQuarantineKeyPlace KeyPlace = MachineQuarantineKeyPlace();
   // What the system says about a server file before a removal unregisters and
   // deletes it (removal/uFileGuard.h); empty: the system is asked
   // (SystemServerFileFacts). Tests give answers Wine cannot.

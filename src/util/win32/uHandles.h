@@ -114,9 +114,6 @@ struct CertContext {
   static PCCERT_CONTEXT Invalid() noexcept { return nullptr; }
   static void Close(PCCERT_CONTEXT h) noexcept { CertFreeCertificateContext(h); }
 };
-
-// Memory the system allocated for the caller with LocalAlloc (FormatMessage, data
-// protection output).
 // The system's cryptography (CNG): algorithm providers, keys and hashes.
 struct BcryptAlgorithm {
   static BCRYPT_ALG_HANDLE Invalid() noexcept { return nullptr; }

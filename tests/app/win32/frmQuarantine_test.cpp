@@ -12,6 +12,7 @@
 
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
+#include "support/uForgedEntry.h"
 #include "util/uRegRoots.h"
 #include "util/uUtils.h"
 #include "util/win32/uHandles.h"
@@ -116,6 +117,48 @@ TEST_F(QuarantineWindow, DeleteRemovesTheSelectedEntryOnlyWhenTheUserAgrees) {
   EXPECT_FALSE(ValueThere("First")) << "deleting an entry restores nothing";
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(form.btnDelete->Enabled()) << "the deleted entry's row is gone, nothing selected";
+}
+
+// A hand-written entry (no seal) among genuine ones: listed as unverified,
+// Restore tells why it is refused and writes nothing, Delete removes it.
+TEST_F(QuarantineWindow, AForgedEntryIsListedUnverifiedAndRefused) {
+  Remove("First");
+  TQuarantineEntry forged;
+  forged.Id = "20000101-000000-1";
+  forged.When = "2000-01-01 00:00:00";
+  forged.Removal = "Startup";
+  forged.Name = "Startup Notepad";
+  const std::wstring command = L"C:\\windows\\notepad.exe";
+  forged.Keys.push_back({kRegCurrentUser, run_, false,
+                         {{"Forged", REG_SZ, std::string(reinterpret_cast<const char*>(command.c_str()),
+                                                         (command.size() + 1) * sizeof(wchar_t))}}});
+  ASSERT_TRUE(WriteForgedEntry(dir_, forged, {}));
+
+  TFormQuarantine form(nullptr, dir_);
+  std::vector<std::string> errors;
+  form.OnError = [&errors](const std::string& text) { errors.push_back(text); };
+  ASSERT_EQ(form.lvEntries->Count(), 2);
+  EXPECT_EQ(form.lvEntries->Text(1, qcId), forged.Id) << "the oldest last";
+  EXPECT_EQ(form.lvEntries->Text(1, qcState), "unverified");
+  EXPECT_EQ(form.lvEntries->Text(0, qcState), "quarantined");
+
+  form.lvEntries->Select(1);
+  EXPECT_TRUE(form.btnRestore->Enabled()) << "Restore says why it refuses";
+  form.btnRestore->Click();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Cannot restore " + forged.Id + ": entry " + forged.Id +
+                                " is not authenticated by this machine's quarantine key: it has no manifest.mac",
+                            0),
+            0u)
+      << errors[0];
+  EXPECT_FALSE(ValueThere("Forged"));
+
+  form.OnConfirm = [](const std::string&) { return true; };
+  form.lvEntries->Select(1);
+  form.btnDelete->Click();
+  ASSERT_EQ(form.lvEntries->Count(), 1);
+  EXPECT_EQ(form.lvEntries->Text(0, qcName), "First");
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace

@@ -7,17 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "removal/win32/uRemovalRoutines.h"
+#include "support/uAccessList.h"
+#include "support/uForgedEntry.h"
 #include "support/uSystemFolderTwins.h"
+#include "support/uTestKeyPlace.h"
 #include "support/uTestPaths.h"
 #include "util/uRegRoots.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
+#include "util/win32/uCngCrypto.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProcessRun.h"
 #include "util/win32/uWideText.h"
@@ -128,7 +133,7 @@ TEST_F(Quarantine, RunValuesOfEveryTypeComeBackByteForByte) {
     EXPECT_TRUE(RemoveStartupItem(item, outcome, Context())) << outcome;
   }
   EXPECT_TRUE(Dump(HKEY_CURRENT_USER, run)[L""].empty());
-  const std::vector<TQuarantineEntry> entries = ListQuarantine(dir_);
+  const std::vector<TListedEntry> entries = ListQuarantine(dir_);
   ASSERT_EQ(entries.size(), std::size(cases));
   for (const TQuarantineEntry& entry : entries) {
     EXPECT_EQ(entry.Removal, "Startup");
@@ -137,7 +142,10 @@ TEST_F(Quarantine, RunValuesOfEveryTypeComeBackByteForByte) {
     EXPECT_FALSE(RestoreQuarantine(dir_, entry.Id, error)) << "restored already";
   }
   EXPECT_EQ(Dump(HKEY_CURRENT_USER, run), before);
-  for (const TQuarantineEntry& entry : ListQuarantine(dir_)) EXPECT_TRUE(entry.Restored);
+  for (const TListedEntry& entry : ListQuarantine(dir_)) {
+    EXPECT_TRUE(entry.Restored);
+    EXPECT_TRUE(entry.Seal.ok()) << "sealed again as restored: " << SealProblemText(entry.Seal);
+  }
   RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
   EXPECT_TRUE(notices_.empty());
 }
@@ -404,6 +412,246 @@ TEST_F(Quarantine, RestoreRefusesWhatIsNotAnEntry) {
   std::vector<std::string> problems;
   EXPECT_TRUE(ListQuarantine(dir_, &problems).empty());
   EXPECT_EQ(problems.size(), 1u);
+}
+
+// A server of the test's own (a class key with a value and a subkey, and a
+// file that is not really a DLL), removed into a quarantine folder with its copy.
+class SealedQuarantine : public Quarantine {
+protected:
+  struct TServer {
+    std::string classId, file, bytes;
+    TDump registered;
+  };
+  TServer PlantServer(const std::string& tag) {
+    TServer server;
+    server.classId = "{" + Unique("NbSeal" + tag) + "}";
+    server.file = TempPath(Unique("nbseal-" + tag) + ".dll");
+    server.bytes = std::string("MZ server bytes of ") + tag + std::string(3, '\0');
+    EXPECT_EQ(WriteStringToFile(server.file, server.bytes), TFileError::None);
+    SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + server.classId, L"", REG_SZ, Wide(L"Nb seal class"));
+    SetValue(HKEY_CLASSES_ROOT, "CLSID\\" + server.classId + "\\InprocServer32", L"", REG_SZ,
+             Wide(Utf8ToWide(server.file)));
+    server.registered = Dump(HKEY_CLASSES_ROOT, "CLSID\\" + server.classId);
+    planted_.push_back(server);
+    return server;
+  }
+  // The entry the removal made in `dir`.
+  std::string RemoveServer(const TServer& server, const TRemovalContext& context) {
+    TUnitInfo item;
+    item.Kind = ukActiveX;
+    item.Name = "Nb seal server";
+    item.CLSID = server.classId;
+    item.FileName = server.file;
+    std::string outcome;
+    EXPECT_TRUE(RemoveActiveXItem(item, outcome, context)) << outcome;
+    EXPECT_FALSE(FileExists(server.file));
+    // What a real server's own unregistration does; this file is no DLL and cannot.
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + server.classId).c_str());
+    const auto entries = ListQuarantine(context.QuarantineDir, nullptr, context.KeyPlace);
+    EXPECT_EQ(entries.size(), 1u);
+    return entries.empty() ? "" : entries[0].Id;
+  }
+  bool Untouched(const TServer& server) {
+    return !FileExists(server.file) && Dump(HKEY_CLASSES_ROOT, "CLSID\\" + server.classId).empty();
+  }
+  bool Back(const TServer& server) {
+    return ReadFileToString(server.file).data == server.bytes &&
+           Dump(HKEY_CLASSES_ROOT, "CLSID\\" + server.classId) == server.registered;
+  }
+  void TearDown() override {
+    for (const TServer& server : planted_) {
+      DeleteFileW(Utf8ToWide(server.file).c_str());
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + server.classId).c_str());
+    }
+    Quarantine::TearDown();
+  }
+  std::vector<TServer> planted_;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Whatever changed in an entry since its removal sealed it, and an entry from
+// before entries were sealed, is listed as unverified, refused by the restore
+// with the entry named and the reason, with nothing written; it can still be
+// deleted.
+TEST_F(SealedQuarantine, AnEntryThatDoesNotVerifyIsRefusedWithNothingWritten) {
+  const std::string otherKey = *SystemRandomBytes(32);
+  struct Case {
+    const char* tag;
+    std::function<void(const std::string& folder)> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"flipped",
+       [](const std::string& folder) {
+         std::string bytes = ReadFileToString(folder + "file1.bin").data;
+         bytes[0] ^= 0x01;
+         WriteStringToFile(folder + "file1.bin", bytes);
+       },
+       "its data file file1.bin changed"},
+      {"redirected",
+       [](const std::string& folder) {
+         // The saved file's path pointed elsewhere (a system folder, say).
+         std::string manifest = ReadFileToString(folder + kManifestName).data;
+         const std::size_t at = manifest.rfind("nbseal-redirected");  // the last: the saved file's record
+         ASSERT_NE(at, std::string::npos);
+         manifest.replace(at, std::string("nbseal-redirected").size(), "nbseal-elsewhere");
+         WriteStringToFile(folder + kManifestName, manifest);
+       },
+       "its manifest changed, or it was made with another machine's quarantine key"},
+      {"unsealed",
+       [](const std::string& folder) { DeleteFileW(Utf8ToWide(folder + kSealName).c_str()); },
+       "it has no manifest.mac (made by an earlier version"},
+      {"damaged",
+       [](const std::string& folder) { WriteStringToFile(folder + kSealName, "Nettlebane quarantine seal 1\r\n"); },
+       "its manifest.mac is damaged (no mac)"},
+      {"foreign",
+       [&otherKey](const std::string& folder) { ASSERT_TRUE(SealFolderWith(folder, MacOfRawKey(otherKey))); },
+       "made with another machine's quarantine key"},
+  };
+  for (const Case& c : cases) {
+    const TServer server = PlantServer(c.tag);
+    TRemovalContext context = Context();
+    CreateDirectoryW(Utf8ToWide(dir_).c_str(), nullptr);
+    context.QuarantineDir = dir_ + c.tag + "\\";
+    const std::string id = RemoveServer(server, context);
+    ASSERT_FALSE(id.empty()) << c.tag;
+    c.change(context.QuarantineDir + id + "\\");
+
+    const auto listed = ListQuarantine(context.QuarantineDir);
+    ASSERT_EQ(listed.size(), 1u) << c.tag;
+    EXPECT_STREQ(QuarantineStateName(listed[0]), "unverified") << c.tag;
+    std::string error;
+    EXPECT_FALSE(RestoreQuarantine(context.QuarantineDir, id, error)) << c.tag;
+    EXPECT_EQ(error.rfind("entry " + id + " is not authenticated by this machine's quarantine key: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.tag << ": " << error;
+    EXPECT_TRUE(Untouched(server)) << c.tag << ": nothing written";
+    EXPECT_FALSE(FileExists(TempPath(Unique("nbseal-elsewhere") + ".dll"))) << c.tag;
+    EXPECT_TRUE(DeleteQuarantine(context.QuarantineDir, id, error)) << c.tag << ": " << error;
+    EXPECT_TRUE(ListQuarantine(context.QuarantineDir).empty()) << c.tag;
+  }
+}
+
+// A restore seals the entry again as restored; the restored mark taken back
+// by hand does not let it be restored a second time.
+TEST_F(SealedQuarantine, ARestoredEntryIsSealedAgainAndCannotBeMarkedBack) {
+  const TServer server = PlantServer("again");
+  const std::string id = RemoveServer(server, Context());
+  std::string error;
+  ASSERT_TRUE(RestoreQuarantine(dir_, id, error)) << error;
+  EXPECT_TRUE(Back(server));
+  auto listed = ListQuarantine(dir_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_STREQ(QuarantineStateName(listed[0]), "restored");
+
+  // Removed by hand again, and the entry marked as not restored.
+  DeleteFileW(Utf8ToWide(server.file).c_str());
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, Utf8ToWide("CLSID\\" + server.classId).c_str());
+  const std::string manifest = dir_ + id + "\\" + kManifestName;
+  WriteStringToFile(manifest, Replaced(ReadFileToString(manifest).data, "restored 1", "restored 0"));
+  EXPECT_FALSE(RestoreQuarantine(dir_, id, error));
+  EXPECT_NE(error.find("its manifest changed"), std::string::npos) << error;
+  EXPECT_TRUE(Untouched(server));
+  listed = ListQuarantine(dir_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_STREQ(QuarantineStateName(listed[0]), "unverified");
+}
+
+// Entries sealed with another key than the one a restore reads: that of
+// another place (another machine, as far as the restore can tell), or the
+// place's own key made anew since.
+TEST_F(SealedQuarantine, AnEntrySealedWithAnotherKeyIsRefused) {
+  struct Case {
+    const char* tag;
+    bool renewKey;              // the place's key replaced after the removal
+    bool withMachineKey;        // restored with the machine's key instead
+    bool restores;
+  };
+  const Case cases[] = {{"samekey", false, false, true},
+                        {"machinekey", false, true, false},
+                        {"renewedkey", true, false, false}};
+  for (const Case& c : cases) {
+    TTestKeyPlace place(std::string("QStoreKey") + c.tag);
+    const TServer server = PlantServer(c.tag);
+    TRemovalContext context = Context();
+    CreateDirectoryW(Utf8ToWide(dir_).c_str(), nullptr);
+    context.QuarantineDir = dir_ + c.tag + "\\";
+    context.KeyPlace = place.get();
+    const std::string id = RemoveServer(server, context);
+    ASSERT_FALSE(id.empty()) << c.tag;
+    if (c.renewKey) {
+      ASSERT_TRUE(place.Renew());
+    }
+    const TQuarantineKeyPlace restoreWith = c.withMachineKey ? MachineQuarantineKeyPlace() : place.get();
+    std::string error;
+    EXPECT_EQ(RestoreQuarantine(context.QuarantineDir, id, error, restoreWith), c.restores) << c.tag << ": " << error;
+    if (c.restores) {
+      EXPECT_TRUE(Back(server)) << c.tag;
+    } else {
+      EXPECT_NE(error.find("entry " + id + " is not authenticated"), std::string::npos) << error;
+      EXPECT_NE(error.find("another machine's quarantine key"), std::string::npos) << error;
+      EXPECT_TRUE(Untouched(server)) << c.tag;
+    }
+  }
+}
+
+// Without a key to seal with (here one that cannot be read), no entry is made
+// and nothing is removed: an entry that cannot be sealed could never be restored.
+TEST_F(Quarantine, WithoutAUsableKeyNothingIsRemoved) {
+  TTestKeyPlace place("QStoreNoKey");
+  place.SetValue(REG_BINARY, std::string(100, '\x21'));
+  const std::string run = "Software\\NettlebaneTests\\" + Unique("QNoKey");
+  SetValue(HKEY_CURRENT_USER, run, L"Threat", REG_SZ, Wide(L"x.exe"));
+  TUnitInfo item;
+  item.Kind = ukStartup;
+  item.Name = "Threat";
+  item.RootKey = kRegCurrentUser;
+  item.RegKey = run;
+  TRemovalContext context = Context();
+  context.KeyPlace = place.get();
+  std::string outcome;
+  EXPECT_FALSE(RemoveStartupItem(item, outcome, context));
+  EXPECT_EQ(outcome.rfind("not removed: no quarantine copy (this machine's quarantine key", 0), 0u) << outcome;
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, run)[L""].size(), 1u) << "the value stays";
+  EXPECT_EQ(GetFileAttributesW(Utf8ToWide(dir_).c_str()), INVALID_FILE_ATTRIBUTES) << "no folder made";
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
+}
+
+// The folders the writer makes let nobody but the administrators in; a
+// folder the user named that was there already keeps its own list, its
+// entries get ours. (Wine keeps no list for folders, only what its mode bits
+// can say: see support/uAccessList.h; the exact list is checked where it is
+// built, in tests/util/win32/uAdminOnlyAccess_test.cpp.)
+TEST_F(Quarantine, FoldersItMakesLetNobodyElseIn) {
+  const std::string existing = TempPath(Unique("nbq-existing") + "\\");
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(existing).c_str(), nullptr));
+  const TAccessList existingBefore = FolderAccessList(existing);
+  ASSERT_FALSE(LetsNobodyElseIn(existingBefore)) << "the test needs a folder that lets others in";
+  for (const std::string& dir : {dir_, existing}) {
+    const std::string run = "Software\\NettlebaneTests\\" + Unique("QAcl");
+    SetValue(HKEY_CURRENT_USER, run, L"Threat", REG_SZ, Wide(L"x.exe"));
+    TUnitInfo item;
+    item.Kind = ukStartup;
+    item.Name = "Threat";
+    item.RootKey = kRegCurrentUser;
+    item.RegKey = run;
+    TRemovalContext context = Context();
+    context.QuarantineDir = dir;
+    std::string outcome;
+    ASSERT_TRUE(RemoveStartupItem(item, outcome, context)) << outcome;
+    RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
+    const auto entries = ListQuarantine(dir);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(LetsNobodyElseIn(FolderAccessList(dir + entries[0].Id))) << dir;
+  }
+  EXPECT_TRUE(LetsNobodyElseIn(FolderAccessList(dir_)));
+  EXPECT_EQ(AccessListText(FolderAccessList(existing)), AccessListText(existingBefore));
+  DeleteTree(existing);
 }
 
 }  // namespace

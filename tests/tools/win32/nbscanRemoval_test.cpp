@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "db/uBaseDB.h"
+#include "removal/win32/uQuarantineStore.h"
+#include "support/uForgedEntry.h"
 #include "support/uRunProcess.h"
 #include "support/uTestPaths.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
+#include "util/win32/uCngCrypto.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uProcessRun.h"
 #include "util/win32/uRegistry.h"
@@ -299,6 +302,131 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   EXPECT_EQ(valueIn(KEY_WOW64_64KEY, only32), "(none)");  // back in its own view only
   EXPECT_TRUE(classIn(KEY_WOW64_32KEY, a32));
   EXPECT_FALSE(classIn(KEY_WOW64_64KEY, a32));
+}
+
+// What someone who can write the quarantine folder could plant for an
+// administrator to restore: an entry listed as "Startup Notepad" that writes a
+// Run value of the machine, an auto-start service key and a file into the
+// system folder. Unsealed, sealed with another key, or a genuine entry with
+// one byte of its data file changed: each is listed as unverified, refused by
+// --restore with its id and the reason, and nothing of it is written; a
+// genuine entry beside them restores byte for byte.
+TEST_F(NbscanRemoval, ForgedAndChangedEntriesAreRefusedAndNothingIsWritten) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string runValue = "NbForged-" + pid, service = "SYSTEM\\CurrentControlSet\\Services\\NbForgedSvc-" + pid;
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string planted = WideToUtf8(system) + "\\nbforged-" + pid + ".dll";
+  const std::string genuineFile = dir_ + "nbgenuine.dll";
+  const std::string genuineValue = "NbGenuine-" + pid;
+  auto runValueThere = [&](TRegRoot root, const std::string& name) {
+    TRegKey run = OpenRegKey(root, kRunKey, KEY_READ);
+    return run && RegValueExists(run.get(), name);
+  };
+  auto serviceThere = [&] { return static_cast<bool>(OpenRegKey(kRegLocalMachine, service, KEY_READ)); };
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } cleanup{[&] {
+    if (TRegKey run = OpenRegKey(kRegLocalMachine, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(runValue).c_str());
+    if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(genuineValue).c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(service).c_str());
+    DeleteFileW(Utf8ToWide(planted).c_str());
+  }};
+
+  TQuarantineEntry forged;
+  forged.When = "2026-01-01 00:00:00";
+  forged.Removal = "Startup";
+  forged.Name = "Startup Notepad";
+  forged.FileName = "C:\\windows\\notepad.exe";
+  const std::wstring command = L"C:\\windows\\system32\\nbforged.exe";
+  const std::string commandData(reinterpret_cast<const char*>(command.c_str()), (command.size() + 1) * 2);
+  forged.Keys.push_back({kRegLocalMachine, kRunKey, false, {{runValue, REG_SZ, commandData}}});
+  forged.Keys.push_back({kRegLocalMachine, service, true,
+                         {{"Start", REG_DWORD, std::string("\x02\0\0\0", 4)}, {"ImagePath", REG_SZ, commandData}}});
+  forged.Files.push_back({planted, "file1.bin"});
+  const std::string otherKey = *SystemRandomBytes(32);
+  struct Forgery {
+    std::string id;
+    TQuarantineMac mac;
+    const char* reason;
+  };
+  const Forgery forgeries[] = {
+      {"20260101-000000-1", nullptr, "it has no manifest.mac (made by an earlier version, or the file was removed)"},
+      {"20260101-000000-2", MacOfRawKey(otherKey),
+       "its manifest changed, or it was made with another machine's quarantine key"},
+  };
+  for (const Forgery& forgery : forgeries) {
+    forged.Id = forgery.id;
+    ASSERT_TRUE(WriteForgedEntry(quarantine_, forged, {"MZ planted"}, forgery.mac));
+  }
+  // Two genuine entries, sealed by this process with the machine's key; one byte
+  // of the first's data file changed afterwards.
+  ASSERT_EQ(WriteStringToFile(genuineFile, std::string("MZ genuine\0\xff", 12)), TFileError::None);
+  {
+    TRegKey run = CreateRegKey(kRegCurrentUser, kRunKey);
+    ASSERT_TRUE(WriteRegString(run.get(), genuineValue, "C:\\Nowhere\\genuine.exe"));
+  }
+  std::vector<std::string> genuine;
+  for (int i = 0; i < 2; ++i) {
+    TUnitInfo item;
+    item.Name = "genuine";
+    TQuarantineWriter writer(quarantine_, "Startup", item);
+    ASSERT_TRUE(writer.SaveValue(kRegCurrentUser, kRunKey, genuineValue)) << writer.Error();
+    ASSERT_TRUE(writer.SaveFile(genuineFile)) << writer.Error();
+    ASSERT_TRUE(writer.Commit()) << writer.Error();
+    genuine.push_back(writer.Id());
+  }
+  DeleteFileW(Utf8ToWide(genuineFile).c_str());
+  if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(genuineValue).c_str());
+  const std::string changed = quarantine_ + genuine[0] + "\\file1.bin";
+  std::string bytes = ReadFileToString(changed).data;
+  bytes[bytes.size() / 2] ^= 0x01;
+  ASSERT_EQ(WriteStringToFile(changed, bytes), TFileError::None);
+
+  const TProcessResult listed = Nbscan("--quarantine-list");
+  EXPECT_EQ(listed.exitCode, 0u) << listed.out;
+  for (const Forgery& forgery : forgeries) {
+    EXPECT_NE(listed.out.find(forgery.id + "\t2026-01-01 00:00:00\tunverified\tStartup\tStartup Notepad"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("nbscan: entry " + forgery.id + " is not authenticated"), std::string::npos)
+        << listed.out;
+  }
+  EXPECT_NE(listed.out.find(genuine[0] + "\t"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\tunverified\tStartup\tgenuine"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(genuine[1] + "\t"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\tquarantined\tStartup\tgenuine"), std::string::npos) << listed.out;
+
+  struct Refusal {
+    std::string id;
+    std::string reason;
+  };
+  std::vector<Refusal> refusals;
+  for (const Forgery& forgery : forgeries) refusals.push_back({forgery.id, forgery.reason});
+  refusals.push_back({genuine[0], "its data file file1.bin changed"});
+  for (const Refusal& refusal : refusals) {
+    const TProcessResult restored = Nbscan("--restore " + refusal.id);
+    EXPECT_EQ(restored.exitCode, 2u) << restored.out;
+    EXPECT_NE(restored.out.find("nbscan: cannot restore " + refusal.id + ": entry " + refusal.id +
+                                " is not authenticated by this machine's quarantine key: " + refusal.reason),
+              std::string::npos)
+        << restored.out;
+  }
+  EXPECT_FALSE(runValueThere(kRegLocalMachine, runValue)) << "no Run value written";
+  EXPECT_FALSE(serviceThere()) << "no service key written";
+  EXPECT_FALSE(FileExists(planted)) << "no file written into the system folder";
+  EXPECT_FALSE(runValueThere(kRegCurrentUser, genuineValue));
+  EXPECT_FALSE(FileExists(genuineFile));
+
+  const TProcessResult restored = Nbscan("--restore " + genuine[1]);
+  EXPECT_EQ(restored.exitCode, 0u) << restored.out;
+  EXPECT_EQ(ReadFileToString(genuineFile).data, std::string("MZ genuine\0\xff", 12));
+  EXPECT_TRUE(runValueThere(kRegCurrentUser, genuineValue));
+
+  for (const Forgery& forgery : forgeries) EXPECT_EQ(Nbscan("--quarantine-delete " + forgery.id).exitCode, 0u);
+  // The two genuine entries and the changed one's reason are left.
+  EXPECT_EQ(Lines(Nbscan("--quarantine-list").out).size(), 3u);
 }
 
 }  // namespace
