@@ -196,7 +196,8 @@ std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::strin
 }
 
 std::string QuarantineListLine(const TQuarantineEntry& entry, std::string_view state) {
-  std::string line = entry.Id + "\t" + entry.When + "\t" + std::string(state) + "\t" + entry.Removal + "\t" + entry.Name;
+  std::string line =
+      entry.Id + "\t" + entry.When + "\t" + std::string(state) + "\t" + entry.Removal + "\t" + entry.Name;
   // Names come from the inspected system: no line break of theirs may start a
   // line that looks like another entry.
   for (char& c : line)

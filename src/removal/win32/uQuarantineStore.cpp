@@ -217,7 +217,8 @@ bool TQuarantineWriter::SaveFile(const std::string& path) {
   const std::string scrambled = XorString(read.data, kQuarantineScrambleKey);
   auto tag = SealFileTag(key_.MacFunction(), stored, scrambled);
   if (!tag) return Fail("cannot seal " + stored + " with this machine's quarantine key");
-  if (WriteStringToFile(folder_ + stored, scrambled) != TFileError::None) return Fail("cannot write " + folder_ + stored);
+  if (WriteStringToFile(folder_ + stored, scrambled) != TFileError::None)
+    return Fail("cannot write " + folder_ + stored);
   entry_.Files.push_back({path, stored});
   sealed_.push_back({stored, std::move(*tag)});
   return true;
@@ -326,7 +327,8 @@ bool RestoreQuarantine(const std::string& dir, const std::string& id, std::strin
   const TQuarantineMac mac = key.MacFunction();
   // Files first: a registration put back before its file would point at nothing.
   for (const TSavedFile& file : entry->Files) {
-    const TReadFileResult stored = ReadFileToString(folder + file.Stored, static_cast<std::size_t>(kMaxQuarantineBytes));
+    const TReadFileResult stored =
+        ReadFileToString(folder + file.Stored, static_cast<std::size_t>(kMaxQuarantineBytes));
     if (!stored.ok()) {
       error = "cannot read " + folder + file.Stored;
       return false;

@@ -329,7 +329,8 @@ TEST_F(NbscanRemoval, ForgedAndChangedEntriesAreRefusedAndNothingIsWritten) {
     ~Cleanup() { run(); }
   } cleanup{[&] {
     if (TRegKey run = OpenRegKey(kRegLocalMachine, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(runValue).c_str());
-    if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey)) RegDeleteValueW(run.get(), Utf8ToWide(genuineValue).c_str());
+    if (TRegKey run = OpenRegKey(kRegCurrentUser, kRunKey))
+      RegDeleteValueW(run.get(), Utf8ToWide(genuineValue).c_str());
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(service).c_str());
     DeleteFileW(Utf8ToWide(planted).c_str());
   }};
