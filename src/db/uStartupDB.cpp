@@ -36,3 +36,9 @@ int TStartupDB::FindItems(std::string_view entryName, std::string_view fileName,
   });
   return static_cast<int>(items.size());
 }
+
+int TStartupDB::FindFileItems(std::string_view fileName, TArrViruses& items) const {
+  items.clear();
+  HashedKeys().ForEachEqual(fileName, [&](PVirusItem item) { items.push_back(item); });
+  return static_cast<int>(items.size());
+}

@@ -12,6 +12,10 @@ public:
   // Every record, in list order, for exactly this (lower-case) file name whose
   // entry name occurs in the value name or contains it. Returns their number.
   int FindItems(std::string_view entryName, std::string_view fileName, TArrViruses& items) const;
+  // Every record, in list order, for exactly this (lower-case) file name,
+  // whatever its entry name: how items of places without a value name of
+  // their own (a list entry, a class, a debugger) are judged.
+  int FindFileItems(std::string_view fileName, TArrViruses& items) const;
 };
 
 // A record for one line, nothing for a blank or short line; a verdict field that

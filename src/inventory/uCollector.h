@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "inventory/uPlaceId.h"
 #include "inventory/uSkippedPlace.h"
 #include "util/uRegRoots.h"
 #include "util/uRegView.h"
@@ -40,6 +41,17 @@ struct TUnitInfo {
   // the current user's places and the machine's.
   std::string User;
   bool LoadedByExplorer = false;
+  // The place of the system the item was read at (inventory/uAutostartPlaces.h).
+  TPlaceId Place = TPlaceId::None;
+  // The value of RootKey\RegKey that the item is; empty where the item is
+  // the whole key (a notification or handler key) or a whole class or service.
+  std::string ValueName;
+  // The command line as the place holds it, for display (for a list value,
+  // the item's own entry); FileName is the file it starts.
+  std::string CommandLine;
+  // Empty while the item is in force; else why Windows does not start it
+  // ("disabled by the user").
+  std::string Disabled;
   // Empty for an item read whole. Otherwise what could not be read of it (the
   // registry's message naming the value, then the key): the item holds only
   // what could be read, is listed as Suspicious (or Threat when its class id

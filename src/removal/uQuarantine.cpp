@@ -204,3 +204,29 @@ std::string QuarantineListLine(const TQuarantineEntry& entry, std::string_view s
     if (c == '\r' || c == '\n') c = ' ';
   return line;
 }
+
+namespace {
+
+// The id's last part when it is a number (its digits, without leading zeros);
+// nothing otherwise.
+std::optional<std::string_view> IdNumber(std::string_view id, std::string_view& stamp) {
+  const std::size_t dash = id.rfind('-');
+  if (dash == std::string_view::npos || dash + 1 == id.size()) return std::nullopt;
+  std::string_view digits = id.substr(dash + 1);
+  for (const char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  stamp = id.substr(0, dash);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
+}  // namespace
+
+bool QuarantineIdBefore(std::string_view a, std::string_view b) {
+  std::string_view stampA, stampB;
+  const std::optional<std::string_view> numberA = IdNumber(a, stampA), numberB = IdNumber(b, stampB);
+  if (!numberA || !numberB || stampA != stampB) return a < b;
+  if (numberA->size() != numberB->size()) return numberA->size() < numberB->size();
+  if (*numberA != *numberB) return *numberA < *numberB;
+  return a < b;
+}

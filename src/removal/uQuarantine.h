@@ -80,6 +80,11 @@ std::string FormatManifest(const TQuarantineEntry& entry);
 // file name that is not a plain name.
 std::optional<TQuarantineEntry> ParseManifest(std::string_view bytes, std::string* error = nullptr);
 
+// The order of entry ids, oldest first: ids are "YYYYMMDD-hhmmss-N", and of
+// two made in one second the one with the smaller number N came first ("-2"
+// before "-10"). Other ids compare as text.
+bool QuarantineIdBefore(std::string_view a, std::string_view b);
+
 // Whether a name can be used as one file's or folder's name inside the
 // quarantine folder: not empty, no separators, not "." or "..", no colon.
 bool IsPlainName(std::string_view name);

@@ -1,5 +1,7 @@
 #include "reports/uItemFields.h"
 
+#include "inventory/uAutostartPlaces.h"
+
 namespace {
 
 constexpr char kUnknownVendor[] = "(unknown)";
@@ -12,12 +14,23 @@ std::string VersionOf(const TUnitInfo& item) { return item.Version; }
 std::string ClassIdOf(const TUnitInfo& item) { return item.CLSID; }
 std::string ViewOf(const TUnitInfo& item) { return std::string(RegViewName(item.View)); }
 std::string UserOf(const TUnitInfo& item) { return item.User; }
+std::string PlaceOf(const TUnitInfo& item) { return std::string(PlaceName(item.Place)); }
+// The key the item was read at, as the registry editor names it.
+std::string KeyOf(const TUnitInfo& item) {
+  if (item.RegKey.empty()) return {};
+  std::string key = RegRootName(item.RootKey);
+  if (item.RegKey.front() != '\\') key += '\\';
+  return key + item.RegKey;
+}
+std::string CommandOf(const TUnitInfo& item) { return item.CommandLine; }
+std::string DisabledOf(const TUnitInfo& item) { return item.Disabled; }
 // Two values of one name in the two registry views, or in two users' keys, are
 // two rows a user tells apart: one outside the native view says which it is,
 // one of another user whose.
 std::string NameShown(const TUnitInfo& item) {
   std::string shown = item.Name + std::string(RegViewSuffix(item.View));
   if (!item.User.empty()) shown += " (user " + item.User + ")";
+  if (!item.Disabled.empty()) shown += " (" + item.Disabled + ")";
   return shown;
 }
 // The list and the log show the file when there is no description.
@@ -37,6 +50,10 @@ const TItemField kFields[] = {
     {TItemFieldId::ClassId, nullptr, "classId", -1, nullptr, 0, TLogPlace::None, &ClassIdOf, nullptr},
     {TItemFieldId::View, "View", "view", -1, nullptr, 0, TLogPlace::None, &ViewOf, nullptr},
     {TItemFieldId::User, "User", "user", -1, nullptr, 0, TLogPlace::None, &UserOf, nullptr},
+    {TItemFieldId::Place, "Place", "place", -1, nullptr, 0, TLogPlace::None, &PlaceOf, nullptr},
+    {TItemFieldId::Key, "Key", "key", -1, nullptr, 0, TLogPlace::None, &KeyOf, nullptr},
+    {TItemFieldId::Command, "Command", "command", -1, nullptr, 0, TLogPlace::None, &CommandOf, nullptr},
+    {TItemFieldId::Disabled, "Disabled", "disabled", -1, nullptr, 0, TLogPlace::None, &DisabledOf, nullptr},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "scan/uScanRules.h"
 
+#include "inventory/uPlaceId.h"
 #include "util/uCommandLine.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
@@ -8,7 +9,6 @@ namespace {
 
 constexpr char kWindirPlaceholder[] = "%windir%";
 constexpr char kProgramFilesPlaceholder[] = "%programfiles%";
-constexpr char kRundll32[] = "rundll32.exe";
 
 // When several records match a Microsoft file and the first one calls it a
 // threat, a record that calls it legitimate wins: the threat records name
@@ -100,10 +100,34 @@ std::string TScanRules::NormalizeServicePath(const std::string& fileName) {
 }
 
 bool TScanRules::ScanService(TUnitInfo& item, const std::function<void()>& report) {
-  PVirusItem record = db_.Service.FindService(FileNamePart(item.FileName), item.Name);
+  if (item.Place == TPlaceId::FailureCommand) return ScanStartup(item, report);
+  // A shared host's service is its library: the database knows it by the
+  // library's name, else by the host's command line.
+  const bool hosted = !item.CommandLine.empty() && item.FileName != item.CommandLine;
+  std::string library;
+  PVirusItem record = nullptr;
+  if (hosted) {
+    library = ResolveCommand(item.FileName, item).File;
+    record = db_.Service.FindService(FileNamePart(library), item.Name);
+    if (!record) record = db_.Service.FindService(FileNamePart(item.CommandLine), item.Name);
+    if (!record) {
+      // A library no service record knows is still judged by its file's name.
+      TArrViruses candidates;
+      if (db_.Startup.FindFileItems(FileNamePart(library), candidates) == 0) return true;
+      item.FileName = library;
+      ReadVersionInfo(library, item);
+      PVirusItem known = PreferMicrosoftRecord(candidates.front(), candidates, item);
+      item.Status = StatusFor(TScanSection::Startup, known->Verdict);
+      item.Description = known->Description();
+      report();
+      return true;
+    }
+  } else {
+    record = db_.Service.FindService(FileNamePart(item.FileName), item.Name);
+  }
   if (!record) return true;
   ApplyMatch(TScanSection::Services, record, item);
-  item.FileName = NormalizeServicePath(item.FileName);
+  item.FileName = hosted ? library : NormalizeServicePath(item.FileName);
   ReadVersionInfo(item.FileName, item);
   item.Description = record->Description();  // the file's comments do not stay
   report();
@@ -174,61 +198,107 @@ bool TScanRules::ScanUnreadable(TScanSection section, TUnitInfo& item, const std
   return true;
 }
 
-bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& report) {
-  if (item.FileName.empty()) return false;  // skipped: not listed, not counted
-  std::string path = ExpandFolders(LowerCaseAscii(item.FileName));
+TCommandFile TScanRules::ResolveCommand(const std::string& command, const TUnitInfo& item) {
+  TCommandEnvironment env;
+  env.FileExists = [&](const std::string& path) { return FileExistsInView(path, item); };
+  env.Variable = [&](std::string_view name) -> std::optional<std::string> {
+    std::string value;
+    if (EqualsIgnoringAsciiCase(name, "windir") || EqualsIgnoringAsciiCase(name, "SystemRoot")) {
+      value = system_.WindowsDir();
+    } else if (EqualsIgnoringAsciiCase(name, "ProgramFiles")) {
+      value = system_.ProgramFilesDir();
+    } else {
+      return system_.EnvironmentVariable(name);
+    }
+    if (value.empty()) return std::nullopt;
+    return value;
+  };
+  for (std::string dir : {system_.SystemDir(), system_.WindowsDir()})
+    if (!dir.empty()) env.SearchPath.push_back(std::move(dir));
+  return ResolveCommandFile(LowerCaseAscii(command), env);
+}
 
-  if (path.rfind(kRundll32, 0) == 0) {
-    // "rundll32.exe shell32.dll,Control_RunDLL" names the library it runs.
-    const std::size_t dll = path.find(".dll");
-    const std::size_t from = sizeof kRundll32 - 1;
-    path = dll == std::string::npos ? std::string() : TrimText(std::string_view(path).substr(from, dll + 4 - from));
-  }
-  path = CutFromEach(path, "/");
-  item.FileName = path;
-  if (path.empty()) return true;  // abandoned: counted, not listed
+namespace {
 
-  if (path.front() == '"') path = LowerCaseAscii(CommandLineParam(path, 0));
-  if (!FileExistsInView(path, item)) {
-    if (std::size_t exe = path.find(".exe "); exe != std::string::npos) path.resize(exe + 4);
+// What a RunOnceEx value starts: a command line, or "title|library|function"
+// of which the library is the file.
+std::string CommandOfItem(const TUnitInfo& item) {
+  const std::string& command = item.CommandLine.empty() ? item.FileName : item.CommandLine;
+  if (item.Place != TPlaceId::RunOnceEx || command.find('|') == std::string::npos) return command;
+  for (const std::string& part : SplitString('|', command)) {
+    const std::string trimmed = TrimText(part);
+    if (!trimmed.empty()) return trimmed;
   }
-  if (!FileExistsInView(path, item) && !Contains(path, ":\\")) {
-    const std::string inWindows = system_.WindowsDir() + "\\" + path;
-    const std::string inSystem = system_.SystemDir() + "\\" + path;
-    if (FileExistsInView(inWindows, item)) {
-      path = inWindows;
-    } else if (FileExistsInView(inSystem, item)) {
-      path = inSystem;
+  return {};
+}
+
+// Places whose items the database knows by their value's name and file.
+bool IsRunKeyPlace(TPlaceId place) {
+  return place == TPlaceId::None || place == TPlaceId::Run || place == TPlaceId::RunOnce;
+}
+
+constexpr char kSystemDefault[] = "What Windows itself starts here.";
+
+}  // namespace
+
+PVirusItem TScanRules::StartupRecord(const TUnitInfo& item, const std::string& path, TArrViruses& candidates) {
+  const std::string file = FileNamePart(path);
+  if (item.Place == TPlaceId::FailureCommand) {
+    candidates.clear();
+    if (PVirusItem record = db_.Service.FindService(file, item.Name)) return record;
+  }
+  if (IsRunKeyPlace(item.Place)) {
+    db_.Startup.FindItems(item.Name, file, candidates);
+  } else {
+    db_.Startup.FindFileItems(file, candidates);
+  }
+  if (candidates.empty()) return nullptr;
+  if (candidates.size() == 1) return candidates.front();
+  // Several records for the file: the one naming the folder that holds it wins.
+  std::string dir = ExtractDirPart(path);
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  const std::vector<std::string> parts = SplitString('\\', dir);
+  if (!parts.empty()) {
+    const std::string& folder = LowerCaseAscii(parts.back());
+    for (PVirusItem candidate : candidates) {
+      if (Contains(LowerCaseAscii(candidate->Description()), folder)) return candidate;
     }
   }
+  return candidates.front();
+}
+
+bool TScanRules::IsSystemDefault(const TUnitInfo& item) {
+  if (item.RootKey != kRegLocalMachine) return false;
+  if (item.Place == TPlaceId::WinlogonShell)
+    return EqualsIgnoringAsciiCase(item.FileName, system_.WindowsDir() + "\\explorer.exe");
+  if (item.Place == TPlaceId::WinlogonUserinit)
+    return EqualsIgnoringAsciiCase(item.FileName, system_.SystemDir() + "\\userinit.exe");
+  return false;
+}
+
+bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& report) {
+  const std::string command = CommandOfItem(item);
+  if (command.empty()) return false;  // skipped: not listed, not counted
+  std::string path = ResolveCommand(command, item).File;
+  // A line of switches alone starts nothing.
+  if (!path.empty() && (path.front() == '/' || path.front() == '-')) path.clear();
   item.FileName = path;
+  if (path.empty()) return true;  // abandoned: counted, not listed
   ReadVersionInfo(path, item);
 
   TArrViruses candidates;
-  db_.Startup.FindItems(item.Name, FileNamePart(path), candidates);
-  PVirusItem record = nullptr;
-  if (candidates.size() == 1) {
-    record = candidates.front();
-  } else if (candidates.size() > 1) {
-    // Several records for the file: the one naming the folder that holds it wins.
-    std::string dir = ExtractDirPart(path);
-    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-    const std::vector<std::string> parts = SplitString('\\', dir);
-    if (!parts.empty()) {
-      const std::string& folder = parts.back();
-      for (PVirusItem candidate : candidates) {
-        if (Contains(LowerCaseAscii(candidate->Description()), folder)) {
-          record = candidate;
-          break;
-        }
-      }
-    }
-    if (!record) record = candidates.front();
-  }
-
+  PVirusItem record = StartupRecord(item, path, candidates);
   if (record) {
     record = PreferMicrosoftRecord(record, candidates, item);
-    ApplyMatch(TScanSection::Startup, record, item);
+    const TScanSection section = item.Place == TPlaceId::FailureCommand && candidates.empty()
+                                     ? TScanSection::Services
+                                     : TScanSection::Startup;
+    item.Status = StatusFor(section, record->Verdict);
+    item.Description = record->Description();
+    item.Signature = nullptr;  // startup items never keep their record
+  } else if (IsSystemDefault(item)) {
+    item.Status = usSecure;
+    item.Description = kSystemDefault;
   } else {
     item.Status = usUnknown;
   }

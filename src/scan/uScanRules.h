@@ -2,7 +2,9 @@
 // The verdict rules: which database each section asks with which key, how a
 // record's letter becomes the item's status, how startup and service paths are
 // normalised, and which items are listed.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/uActiveXDB.h"
 #include "db/uBHODB.h"
@@ -11,6 +13,7 @@
 #include "db/uStartupDB.h"
 #include "inventory/uFileFacts.h"
 #include "scan/uScanRun.h"
+#include "util/uCommandFile.h"
 #include "util/uVersionStrings.h"
 
 // What the rules ask of the system (files through IFileFacts); Win32 answers
@@ -20,6 +23,10 @@ public:
   virtual std::string WindowsDir() = 0;       // no trailing separator; empty on failure
   virtual std::string SystemDir() = 0;        // no trailing separator; empty on failure
   virtual std::string ProgramFilesDir() = 0;  // empty when not configured
+  // Another variable of the environment a command line may name (%APPDATA%);
+  // nothing when it is not set. WINDIR, SystemRoot and ProgramFiles come from
+  // the folders above.
+  virtual std::optional<std::string> EnvironmentVariable(std::string_view) { return std::nullopt; }
   // Between these a run is going on: answers may be kept for it (and shared
   // with its collectors); after EndRun nothing of them is kept.
   virtual void BeginRun() {}
@@ -52,12 +59,22 @@ public:
   void ReadVersionInfo(const std::string& fileName, TUnitInfo& item);
   // The folder and placeholder rewriting of a service image path.
   std::string NormalizeServicePath(const std::string& fileName);
+  // The file a command line starts, as the item's registry view sees the
+  // files (util/uCommandFile.h), lower-cased but for the folders found.
+  TCommandFile ResolveCommand(const std::string& command, const TUnitInfo& item);
 
 private:
   bool ScanService(TUnitInfo& item, const std::function<void()>& report);
   bool ScanBHO(TUnitInfo& item, const std::function<void()>& report);
   bool ScanActiveX(TUnitInfo& item, const std::function<void()>& report);
   bool ScanStartup(TUnitInfo& item, const std::function<void()>& report);
+  // The startup records of an item's file: by its value's name and the file
+  // for the Run keys, by the file alone elsewhere; a failure command asks
+  // the service database first.
+  PVirusItem StartupRecord(const TUnitInfo& item, const std::string& path, TArrViruses& candidates);
+  // Whether the item is what Windows itself has at its place (Winlogon's
+  // shell and user initialisation).
+  bool IsSystemDefault(const TUnitInfo& item);
   bool ScanUnreadable(TScanSection section, TUnitInfo& item, const std::function<void()>& report);
   // Whether the file the path names in the item's registry view exists.
   bool FileExistsInView(const std::string& path, const TUnitInfo& item);

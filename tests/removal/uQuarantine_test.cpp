@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -110,3 +112,12 @@ TEST(QuarantineManifest, PlainNamesAndListLines) {
 }
 
 }  // namespace
+
+TEST(QuarantineManifest, IdsOfOneSecondSortByTheirNumber) {
+  std::vector<std::string> ids = {"20261213-101500-10", "20261213-101500-2", "20261213-101459-11",
+                                  "20261213-101500-1", "odd", "20261213-101500-x"};
+  std::sort(ids.begin(), ids.end(), QuarantineIdBefore);
+  const std::vector<std::string> expected = {"20261213-101459-11", "20261213-101500-1", "20261213-101500-2",
+                                             "20261213-101500-10", "20261213-101500-x", "odd"};
+  EXPECT_EQ(ids, expected);
+}

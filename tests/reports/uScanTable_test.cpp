@@ -26,10 +26,17 @@ TEST(ScanTable, CsvQuotesOnlyWhatNeedsIt) {
   viewed[0].View = TRegView::Bits32;
   viewed[1].View = TRegView::Bits64;
   viewed[1].User = "HOST\\bob";
+  viewed[0].Place = TPlaceId::WinlogonUserinit;
+  viewed[0].RootKey = kRegLocalMachine;
+  viewed[0].RegKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  viewed[0].CommandLine = "\"C:\\t.exe\" /a,b";
+  viewed[0].Disabled = "disabled by the user";
   EXPECT_EQ(FormatScanCsv(viewed),
-            "Status,Type,Name,File,Comments,View,User\r\n"
-            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit,\r\n"
-            "Secure,Service,plain,,,64-bit,HOST\\bob\r\n");
+            "Status,Type,Name,File,Comments,View,User,Place,Key,Command,Disabled\r\n"
+            "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit,,Winlogon\\Userinit,"
+            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon,"
+            "\"\"\"C:\\t.exe\"\" /a,b\",disabled by the user\r\n"
+            "Secure,Service,plain,,,64-bit,HOST\\bob,,,,\r\n");
 }
 
 TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
@@ -41,8 +48,8 @@ TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
   std::vector<TUnitInfo> viewed = items;
   viewed[2].View = TRegView::Bits32;
   EXPECT_EQ(FormatScanTable(viewed),
-            "Status      Type     Name                File      Comments   View    User\n"
-            "----------  -------  ------------------  --------  ---------  ------  ----\n"
+            "Status      Type     Name                File      Comments   View    User  Place  Key  Command  Disabled\n"
+            "----------  -------  ------------------  --------  ---------  ------  ----  -----  ---  -------  --------\n"
             "Threat      Startup  Tool                c:\\t.exe  bad thing\n"
             "Unknown     BHO      A much longer name  x\n"
             "Suspicious  ActiveX  n                   f         d          32-bit\n");
@@ -63,10 +70,10 @@ TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
             "[\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\", \"user\": \"\"},\n"
+            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\"},\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\", \"user\": \"\"}\n"
+            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\"}\n"
             "]\n");
 }
 

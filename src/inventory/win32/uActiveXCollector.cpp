@@ -63,6 +63,7 @@ void TActiveXCollector::ReadClassRoot(const TClassRoot& root, const std::string&
       TPendingItem pending(*this);
       TUnitInfo& item = pending.Item();
       item.Kind = ukActiveX;
+      item.Place = TPlaceId::ClassRegistration;
       item.View = classes.View;
       if (root.Root == kRegUsers) {
         item.RootKey = root.Root;

@@ -75,6 +75,7 @@ void TBHOCollection::Collect() {
       // Kept whether or not the class opened, and also when a value could not be read.
       ReadBHO(registrations.Key.get(), classes.get(), id, serverFiles, *this, pending.Item(), true);
       pending.Item().Kind = ukBHO;
+      pending.Item().Place = TPlaceId::BrowserHelper;
       pending.Keep();
     }
   }

@@ -2,6 +2,39 @@
 
 #include "inventory/win32/uService.h"
 #include "inventory/win32/uTolerantRead.h"
+#include "util/uText.h"
+#include "util/win32/uRegistry.h"
+
+namespace {
+
+constexpr char kServicesKey[] = "\\System\\CurrentControlSet\\Services";
+constexpr char kServiceDllValue[] = "ServiceDll";
+constexpr char kFailureCommandValue[] = "FailureCommand";
+
+// A text value of a service's key: absent reads as empty, another type sets `error`.
+std::string ReadServiceText(HKEY key, const char* name, std::string& error) {
+  try {
+    return ReadRegString(key, name);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return {};
+  }
+}
+
+}  // namespace
+
+TServiceExtras ReadServiceExtras(const std::string& name) {
+  TServiceExtras extras;
+  if (name.empty() || name.find('\\') != std::string::npos) return extras;
+  const TRegKey service = OpenRegKey(kRegLocalMachine, std::string(kServicesKey) + "\\" + name, KEY_READ);
+  if (!service) return extras;
+  extras.FailureCommand = ReadServiceText(service.get(), kFailureCommandValue, extras.FailureCommandError);
+  if (const TRegKey parameters = OpenRegSubKey(service.get(), "Parameters", KEY_READ))
+    extras.ServiceDll = ReadServiceText(parameters.get(), kServiceDllValue, extras.ServiceDllError);
+  if (extras.ServiceDll.empty() && extras.ServiceDllError.empty())
+    extras.ServiceDll = ReadServiceText(service.get(), kServiceDllValue, extras.ServiceDllError);
+  return extras;
+}
 
 TServiceSource ManagerServiceSource(SC_HANDLE manager) {
   return {[manager](std::vector<std::string>& names) {
@@ -11,7 +44,8 @@ TServiceSource ManagerServiceSource(SC_HANDLE manager) {
           },
           [manager](const std::string& name) {
             return manager != nullptr ? ReadServiceImagePath(manager, name) : TServiceImagePath();
-          }};
+          },
+          &ReadServiceExtras};
 }
 
 void TServiceCollection::Collect() {
@@ -40,15 +74,35 @@ void TServiceCollection::CollectFrom(const TServiceSource& source) {
       // a file, and vanish: it is listed by its name, and noted.
       TUnitInfo& item = Add();
       item.Kind = ukService;
+      item.Place = TPlaceId::Service;
       item.Name = name;
       NoteUnreadable(*this, item, "Service '" + name + "'", image.Error);
       continue;
     }
     if (image.Path.empty()) continue;
+    const TServiceExtras extras = source.Extras ? source.Extras(name) : TServiceExtras{};
     TUnitInfo& item = Add();
     item.Kind = ukService;
+    item.Place = TPlaceId::Service;
     item.Name = name;
-    item.FileName = std::move(image.Path);
+    item.CommandLine = image.Path;
+    // A shared host's service is the library it loads: that is its file.
+    item.FileName = extras.ServiceDll.empty() ? std::move(image.Path) : extras.ServiceDll;
+    const std::string key = std::string(kServicesKey) + "\\" + name;
+    if (!extras.ServiceDllError.empty())
+      NoteUnreadable(*this, item, RegPlaceName(kRegLocalMachine, key + "\\Parameters"), extras.ServiceDllError);
+    if (extras.FailureCommand.empty() && extras.FailureCommandError.empty()) continue;
+    TUnitInfo& failure = Add();
+    failure.Kind = ukStartup;
+    failure.Place = TPlaceId::FailureCommand;
+    failure.Name = name;
+    failure.RootKey = kRegLocalMachine;
+    failure.RegKey = key;
+    failure.ValueName = kFailureCommandValue;
+    failure.CommandLine = extras.FailureCommand;
+    failure.FileName = LowerCaseAscii(extras.FailureCommand);
+    if (!extras.FailureCommandError.empty())
+      NoteUnreadable(*this, failure, RegPlaceName(kRegLocalMachine, key), extras.FailureCommandError);
   }
 }
 

@@ -22,6 +22,8 @@ public:
   bool ReadRunKey(TRegRoot root, const std::string& path, TRegView view = TRegView::Default);
 
 private:
+  // Marks the Run items the user turned off in Windows' settings.
+  void ApplyStartupApproved();
   void ReadRunValues(HKEY key, TRegRoot root, const std::string& path, TRegView view);
 };
 

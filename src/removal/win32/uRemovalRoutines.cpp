@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+#include "inventory/uAutostartPlaces.h"
 #include "inventory/uUserHives.h"
+#include "inventory/uValueList.h"
 #include "inventory/win32/uService.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uServerFileFacts.h"
+#include "util/uCommandLine.h"
 #include "util/uErrors.h"
 #include "util/uText.h"
 #include "util/uUtils.h"
@@ -213,30 +216,118 @@ bool DeleteCLSIDKey(const std::string& classId, TRegView view, const TClassRoot&
   return DeleteRegKeyTree(classes.get(), classId, inView);
 }
 
-bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
-  if (item.Kind != ukStartup) return false;
-  // The registry's wide calls end a name at its first zero: such a value
-  // would be saved and deleted as the value its name begins with, another one.
-  if (item.Name.find('\0') != std::string::npos) {
-    outcome = "not removed: its name holds a zero character";
-    return false;
+namespace {
+
+// The places whose program may still be running from this start: it is
+// closed before its value goes. Never Winlogon's (its shell is the user's
+// desktop) nor a debugger's or a library's.
+bool ClosesItsProcess(TPlaceId place) {
+  switch (place) {
+    case TPlaceId::None:
+    case TPlaceId::Run:
+    case TPlaceId::RunOnce:
+    case TPlaceId::RunOnceEx:
+    case TPlaceId::RunServices:
+    case TPlaceId::RunServicesOnce:
+    case TPlaceId::PoliciesRun: return true;
+    default: return false;
   }
-  if (!Quarantined(context, "Startup", item, outcome, [&item](TQuarantineWriter& writer) {
-        return writer.SaveValue(item.RootKey, item.RegKey, item.Name);
-      }))
-    return false;
-  // What it started goes first; failures here do not stop the removal.
-  CloseProcessOfFile(NativeFileName(item.FileName, item.View, ThisPathSystem()));
-  // The item's own view: a value of the same name in the other view stays.
+}
+
+// The item's value: deleted in the item's own view (a value of the same name
+// in the other view stays).
+bool DeleteItemValue(const TUnitInfo& item, const std::string& valueName, std::string& outcome) {
   TRegKey key = OpenRegKey(item.RootKey, item.RegKey, kRegFullAccess | RegViewAccess(item.View));
   if (!key) {
     outcome = "not removed: its key is gone";
     return false;
   }
-  if (DeleteRegValue(key.get(), item.Name)) return true;
+  if (DeleteRegValue(key.get(), valueName)) return true;
   // A value that stays (no right to delete it) is not reported removed.
   outcome = "not removed: the value could not be deleted";
   return false;
+}
+
+constexpr char kEntryGone[] = "not removed: its entry is no longer in the value";
+
+bool EntryIsThere(const TUnitInfo& item, const std::string& valueName) {
+  TRegKey key = OpenRegKey(item.RootKey, item.RegKey, KEY_READ | RegViewAccess(item.View));
+  if (!key) return false;
+  const std::vector<TListEntry> entries =
+      SplitValueList(ReadRegString(key.get(), valueName), AutostartPlace(item.Place).Separators);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const TListEntry& entry) { return EqualsIgnoringAsciiCase(entry.Text, TrimText(item.CommandLine)); });
+}
+
+// The item's entry taken out of its list value; the other entries stay, and
+// where only Windows' own is left the value is Windows' default again.
+bool DeleteItemEntry(const TUnitInfo& item, const std::string& valueName, std::string& outcome) {
+  TRegKey key = OpenRegKey(item.RootKey, item.RegKey, kRegFullAccess | RegViewAccess(item.View));
+  const std::optional<DWORD> type = key ? RegValueType(key.get(), valueName) : std::nullopt;
+  if (!type || (*type != REG_SZ && *type != REG_EXPAND_SZ)) {
+    outcome = "not removed: its value is gone or no longer text";
+    return false;
+  }
+  const TAutostartPlace& place = AutostartPlace(item.Place);
+  const std::string defaultText = ListDefault(place, item.RootKey, GetWindowsDir() + "\\system32");
+  const TListEdit edit = RemoveListEntry(ReadRegString(key.get(), valueName), item.CommandLine, place.Separators,
+                                         defaultText, item.RootKey != kRegLocalMachine);
+  if (!edit.Found) {
+    outcome = kEntryGone;
+    return false;
+  }
+  const bool done =
+      edit.DeleteValue ? DeleteRegValue(key.get(), valueName) : WriteRegText(key.get(), valueName, edit.Text, *type);
+  if (!done) outcome = "not removed: the value could not be changed";
+  return done;
+}
+
+// The item's own key (a notification package's, a handler's) with its subtree.
+bool DeleteItemKey(const TUnitInfo& item, std::string& outcome) {
+  const std::size_t cut = item.RegKey.rfind('\\');
+  const std::string name = cut == std::string::npos ? std::string() : item.RegKey.substr(cut + 1);
+  const REGSAM inView = RegViewAccess(item.View);
+  TRegKey parent = name.empty() ? TRegKey() : OpenRegKey(item.RootKey, item.RegKey.substr(0, cut), kRegFullAccess | inView);
+  if (parent && DeleteRegKeyTree(parent.get(), name, inView)) return true;
+  outcome = "not removed: its key could not be deleted";
+  return false;
+}
+
+}  // namespace
+
+bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.Kind != ukStartup) return false;
+  const TPlaceRemoval removal = AutostartPlace(item.Place).Removal;
+  const bool wholeKey = removal == TPlaceRemoval::Key;
+  // Items read before places were told apart are values named as the item.
+  const std::string valueName = item.ValueName.empty() ? item.Name : item.ValueName;
+  // The registry's wide calls end a name at its first zero: such a value
+  // would be saved and deleted as the value its name begins with, another one.
+  if (!wholeKey && valueName.find('\0') != std::string::npos) {
+    outcome = "not removed: its name holds a zero character";
+    return false;
+  }
+  return Guarded(outcome, [&] {
+    // An entry that is no longer in its list is not there to remove: nothing is copied or changed.
+    if (removal == TPlaceRemoval::ListEntry && !EntryIsThere(item, valueName)) {
+      outcome = kEntryGone;
+      return false;
+    }
+    if (!Quarantined(context, "Startup", item, outcome, [&](TQuarantineWriter& writer) {
+          return wholeKey ? writer.SaveKeyTree(item.RootKey, item.RegKey)
+                          : writer.SaveValue(item.RootKey, item.RegKey, valueName);
+        }))
+      return false;
+    // What it started goes first; failures here do not stop the removal.
+    if (ClosesItsProcess(item.Place)) CloseProcessOfFile(NativeFileName(item.FileName, item.View, ThisPathSystem()));
+    switch (removal) {
+      case TPlaceRemoval::Key: return DeleteItemKey(item, outcome);
+      case TPlaceRemoval::ListEntry: return DeleteItemEntry(item, valueName, outcome);
+      case TPlaceRemoval::Value:
+      case TPlaceRemoval::Kind: break;
+    }
+    return DeleteItemValue(item, valueName, outcome);
+  });
 }
 
 bool RemoveActiveXItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {

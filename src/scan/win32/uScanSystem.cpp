@@ -1,6 +1,9 @@
 #include "scan/win32/uScanSystem.h"
 
+#include <windows.h>
+
 #include "util/win32/uSystemDirs.h"
+#include "util/win32/uWideText.h"
 
 namespace {
 
@@ -20,6 +23,15 @@ std::string TWin32ScanSystem::SystemDir() { return Folder(inRun_, systemDir_, []
 
 std::string TWin32ScanSystem::ProgramFilesDir() {
   return Folder(inRun_, programFilesDir_, [] { return GetProgramFilesDir(); });
+}
+
+std::optional<std::string> TWin32ScanSystem::EnvironmentVariable(std::string_view name) {
+  // This process's environment: the one the user's programs start with.
+  const std::wstring wideName = Utf8ToWide(std::string(name));
+  wchar_t buffer[1024];
+  const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer, 1024);
+  if (length == 0 || length >= 1024) return std::nullopt;
+  return WideToUtf8(std::wstring_view(buffer, length));
 }
 
 bool TWin32ScanSystem::FileExists(const std::string& fileName) {

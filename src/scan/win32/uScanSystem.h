@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "inventory/win32/uSystemFileFacts.h"
 #include "scan/uScanRules.h"
@@ -23,6 +24,7 @@ public:
   std::string WindowsDir() override;
   std::string SystemDir() override;
   std::string ProgramFilesDir() override;
+  std::optional<std::string> EnvironmentVariable(std::string_view name) override;
   bool FileExists(const std::string& fileName) override;
   bool ReadVersionStrings(const std::string& fileName, TFileVersionStrings& strings) override;
   const TPathSystem& PathSystem() override { return system_.PathSystem(); }

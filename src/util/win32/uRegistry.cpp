@@ -291,10 +291,22 @@ TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access) {
 }
 
 bool WriteRegString(HKEY key, const std::string& name, const std::string& value) {
+  return WriteRegText(key, name, value, REG_SZ);
+}
+
+bool WriteRegText(HKEY key, const std::string& name, const std::string& value, DWORD type) {
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
   // The stored size counts the terminating zero, as readers of REG_SZ expect.
   const std::wstring wide = Utf8ToWide(value);
-  return RegSetValueExW(key, Utf8ToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+  return RegSetValueExW(key, Utf8ToWide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(wide.c_str()),
                         static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+std::optional<DWORD> RegValueType(HKEY key, const std::string& name) {
+  DWORD type = 0;
+  if (RegQueryValueExW(key, Utf8ToWide(name).c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    return std::nullopt;
+  return type;
 }
 
 bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value) {

@@ -114,6 +114,10 @@ TRegKey CreateRegKey(TRegRoot root, const std::string& subKey, REGSAM access = k
 
 // Write one value; true on success.
 bool WriteRegString(HKEY key, const std::string& name, const std::string& value);
+// The same with the type given: REG_SZ or REG_EXPAND_SZ (a value rewritten keeps its type).
+bool WriteRegText(HKEY key, const std::string& name, const std::string& value, DWORD type);
+// The type of a value; nothing when it is not there or cannot be asked.
+std::optional<DWORD> RegValueType(HKEY key, const std::string& name);
 bool WriteRegInteger(HKEY key, const std::string& name, std::uint32_t value);
 bool WriteRegBinary(HKEY key, const std::string& name, const std::vector<std::uint8_t>& data);
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "inventory/uPlaceId.h"
 #include "removal/win32/uRemovalRoutines.h"
 #include "support/uAccessList.h"
 #include "support/uForgedEntry.h"
@@ -148,6 +150,86 @@ TEST_F(Quarantine, RunValuesOfEveryTypeComeBackByteForByte) {
   }
   RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(run).c_str());
   EXPECT_TRUE(notices_.empty());
+}
+
+// Each kind of autostart item takes exactly its own: a value beside others
+// that stay, one entry of a list value (the rest, its type, and Windows'
+// default where nothing else is left), a key beside its siblings. Restored
+// newest first, everything is back byte for byte.
+TEST_F(Quarantine, EachPlaceTakesExactlyItsOwnAndComesBackByteForByte) {
+  const std::string root = "Software\\NettlebaneTests\\" + Unique("QPlaces");
+  const std::string ifeo = root + "\\Ifeo\\victim.exe", winlogon = root + "\\Winlogon", windows = root + "\\Windows";
+  const std::string notify = root + "\\Winlogon\\Notify";
+  SetValue(HKEY_LOCAL_MACHINE, ifeo, L"Debugger", REG_SZ, Wide(L"c:\\nb\\dbg.exe"));
+  SetValue(HKEY_LOCAL_MACHINE, ifeo, L"GlobalFlag", REG_DWORD, std::string("\x00\x02\x00\x00", 4));
+  SetValue(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", REG_SZ, Wide(L"C:\\windows\\system32\\userinit.exe, c:\\nb\\ui.exe"));
+  SetValue(HKEY_LOCAL_MACHINE, winlogon, L"Shell", REG_SZ, Wide(L"c:\\nb\\shell.exe"));
+  SetValue(HKEY_LOCAL_MACHINE, windows, L"AppInit_DLLs", REG_EXPAND_SZ,
+           Wide(L"c:\\nb\\evil.dll %SystemRoot%\\keep.dll,c:\\nb\\evil2.dll"));
+  SetValue(HKEY_LOCAL_MACHINE, notify + "\\NbPackage", L"DllName", REG_SZ, Wide(L"c:\\nb\\notify.dll"));
+  SetValue(HKEY_LOCAL_MACHINE, notify + "\\NbPackage\\Inner", L"", REG_SZ, Wide(L"inner"));
+  SetValue(HKEY_LOCAL_MACHINE, notify + "\\NbSibling", L"DllName", REG_SZ, Wide(L"c:\\nb\\sibling.dll"));
+  SetValue(HKEY_CURRENT_USER, winlogon, L"Shell", REG_SZ, Wide(L"c:\\nb\\usershell.exe"));
+  const TDump machineBefore = Dump(HKEY_LOCAL_MACHINE, root), userBefore = Dump(HKEY_CURRENT_USER, winlogon);
+
+  auto item = [&](TPlaceId place, TRegRoot rootKey, const std::string& key, const std::string& value,
+                  const std::string& command) {
+    TUnitInfo unit;
+    unit.Kind = ukStartup;
+    unit.Place = place;
+    unit.Name = value.empty() ? "NbPackage" : value;
+    unit.RootKey = rootKey;
+    unit.RegKey = "\\" + key;
+    unit.ValueName = value;
+    unit.CommandLine = command;
+    unit.FileName = command;
+    return unit;
+  };
+  TUnitInfo items[] = {
+      item(TPlaceId::Debugger, kRegLocalMachine, ifeo, "Debugger", "c:\\nb\\dbg.exe"),
+      item(TPlaceId::WinlogonUserinit, kRegLocalMachine, winlogon, "Userinit", "C:\\NB\\UI.EXE"),
+      item(TPlaceId::WinlogonShell, kRegLocalMachine, winlogon, "Shell", "c:\\nb\\shell.exe"),
+      item(TPlaceId::AppInitDlls, kRegLocalMachine, windows, "AppInit_DLLs", "c:\\nb\\evil.dll"),
+      item(TPlaceId::AppInitDlls, kRegLocalMachine, windows, "AppInit_DLLs", "c:\\nb\\evil2.dll"),
+      item(TPlaceId::WinlogonNotify, kRegLocalMachine, notify + "\\NbPackage", "", "c:\\nb\\notify.dll"),
+      item(TPlaceId::WinlogonShell, kRegCurrentUser, winlogon, "Shell", "c:\\nb\\usershell.exe"),
+  };
+  for (TUnitInfo& unit : items) {
+    std::string outcome;
+    EXPECT_TRUE(RemoveStartupItem(unit, outcome, Context())) << unit.CommandLine << ": " << outcome;
+  }
+  TDump machine = Dump(HKEY_LOCAL_MACHINE, root);
+  EXPECT_EQ(machine[L"\\Ifeo\\victim.exe"].count(L"Debugger"), 0u);
+  EXPECT_EQ(machine[L"\\Ifeo\\victim.exe"][L"GlobalFlag"], (std::pair<DWORD, std::string>{REG_DWORD, std::string("\x00\x02\x00\x00", 4)}));
+  // Only Windows' own is left, as Windows writes it; nothing left of the machine's shell is its default.
+  EXPECT_EQ(machine[L"\\Winlogon"][L"Userinit"],
+            (std::pair<DWORD, std::string>{REG_SZ, Wide(L"C:\\windows\\system32\\userinit.exe,")}));
+  EXPECT_EQ(machine[L"\\Winlogon"][L"Shell"], (std::pair<DWORD, std::string>{REG_SZ, Wide(L"explorer.exe")}));
+  EXPECT_EQ(machine[L"\\Windows"][L"AppInit_DLLs"],
+            (std::pair<DWORD, std::string>{REG_EXPAND_SZ, Wide(L"%SystemRoot%\\keep.dll")}));
+  EXPECT_EQ(machine.count(L"\\Winlogon\\Notify\\NbPackage"), 0u);
+  EXPECT_EQ(machine.count(L"\\Winlogon\\Notify\\NbPackage\\Inner"), 0u);
+  EXPECT_EQ(machine.count(L"\\Winlogon\\Notify\\NbSibling"), 1u);
+  // A user's own shell with nothing left goes: the machine's applies again.
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, winlogon)[L""].count(L"Shell"), 0u);
+
+  // An entry no longer in its value removes nothing.
+  std::string outcome;
+  TUnitInfo gone = item(TPlaceId::AppInitDlls, kRegLocalMachine, windows, "AppInit_DLLs", "c:\\nb\\evil.dll");
+  EXPECT_FALSE(RemoveStartupItem(gone, outcome, Context()));
+  EXPECT_EQ(outcome, "not removed: its entry is no longer in the value");
+
+  std::vector<TListedEntry> entries = ListQuarantine(dir_);
+  ASSERT_EQ(entries.size(), std::size(items));  // none for the refused one
+  std::reverse(entries.begin(), entries.end());
+  for (const TListedEntry& entry : entries) {
+    std::string error;
+    EXPECT_TRUE(RestoreQuarantine(dir_, entry.Id, error)) << entry.Name << ": " << error;
+  }
+  EXPECT_EQ(Dump(HKEY_LOCAL_MACHINE, root), machineBefore);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, winlogon), userBefore);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Utf8ToWide(root).c_str());
+  RegDeleteTreeW(HKEY_CURRENT_USER, Utf8ToWide(root).c_str());
 }
 
 TEST_F(Quarantine, AClassSubtreeComesBackWhole) {
