@@ -366,3 +366,88 @@ TEST_F(ScanRulesTest, FilesAreTheOnesTheItemsViewMeans) {
     }
   }
 }
+
+// Items of the other autostart places are known by their file alone; Windows'
+// own shell and user initialisation are shown as such; a failure command and
+// a shared host's library ask the service database first.
+TEST_F(ScanRulesTest, OtherPlacesAreJudgedByTheirFile) {
+  system_.files = {"C:\\WINDOWS\\explorer.exe", "C:\\WINDOWS\\system32\\userinit.exe"};
+  Load(services_, "s2.nb4",
+       "svc MySvc\tX\tsvc.exe /auto\tbad service\r\n"
+       "Hosted\tX\thosted.dll\tbad library\r\n"
+       "Shared\tL\tsvchost.exe -k netsvcs\tshared host\r\n");
+  struct Case {
+    TPlaceId place;
+    TRegRoot root;
+    const char* name;
+    const char* command;
+    TUnitStatus status;
+    const char* file;
+    const char* description;
+  };
+  const Case cases[] = {
+      // The value's name plays no part outside the Run keys.
+      {TPlaceId::WinlogonUserinit, kRegLocalMachine, "Userinit", "c:\\x\\evil.exe", usThreat, "c:\\x\\evil.exe",
+       "known trojan"},
+      {TPlaceId::Run, kRegLocalMachine, "Other", "c:\\x\\evil.exe", usUnknown, "c:\\x\\evil.exe", ""},
+      {TPlaceId::Debugger, kRegLocalMachine, "a.exe is started through c:\\x\\evil.exe", "\"c:\\x\\evil.exe\" -p",
+       usThreat, "c:\\x\\evil.exe", "known trojan"},
+      {TPlaceId::RunOnceEx, kRegLocalMachine, "1", "||c:\\x\\EVIL.exe|Install", usThreat, "c:\\x\\evil.exe",
+       "known trojan"},
+      {TPlaceId::AppInitDlls, kRegLocalMachine, "AppInit_DLLs", "c:\\x\\foo.dll", usSecure, "c:\\x\\foo.dll",
+       "foo library"},
+      {TPlaceId::WinlogonShell, kRegLocalMachine, "Shell", "Explorer.exe", usSecure, "C:\\WINDOWS\\explorer.exe",
+       "What Windows itself starts here."},
+      {TPlaceId::WinlogonUserinit, kRegLocalMachine, "Userinit", "%SystemRoot%\\system32\\userinit.exe", usSecure,
+       "C:\\WINDOWS\\system32\\userinit.exe", "What Windows itself starts here."},
+      // Only the machine's is Windows' own; a user's shell is the user's choice.
+      {TPlaceId::WinlogonShell, kRegCurrentUser, "Shell", "explorer.exe", usUnknown, "C:\\WINDOWS\\explorer.exe", ""},
+      {TPlaceId::ActiveSetup, kRegLocalMachine, "Component", "rundll32.exe c:\\x\\evil.exe,Start", usThreat,
+       "c:\\x\\evil.exe", "known trojan"},
+      {TPlaceId::FailureCommand, kRegLocalMachine, "MySvc", "c:\\x\\svc.exe /restart", usThreat, "c:\\x\\svc.exe",
+       "bad service"},
+      {TPlaceId::FailureCommand, kRegLocalMachine, "Plain", "c:\\x\\evil.exe", usThreat, "c:\\x\\evil.exe",
+       "known trojan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TUnitInfo item = Item(c.name, "");
+    item.Kind = ukStartup;
+    item.Place = c.place;
+    item.RootKey = c.root;
+    item.CommandLine = c.command;
+    const TScanSection section = c.place == TPlaceId::FailureCommand ? TScanSection::Services : TScanSection::Startup;
+    EXPECT_TRUE(Scan(section, item));
+    EXPECT_EQ(item.Status, c.status);
+    EXPECT_EQ(item.FileName, c.file);
+    EXPECT_EQ(item.Description, c.description);
+    EXPECT_EQ(item.CommandLine, c.command);  // kept for display
+  }
+
+  // A shared host's service: its library, else the host's line, else the
+  // library's file name among the startup records; nothing knows it: not listed.
+  struct Hosted {
+    const char* name;
+    const char* library;
+    bool listed;
+    TUnitStatus status;
+    const char* file;
+  };
+  const Hosted hosted[] = {
+      {"Hosted", "%SystemRoot%\\system32\\hosted.dll", true, usThreat, "C:\\WINDOWS\\system32\\hosted.dll"},
+      {"Shared", "%SystemRoot%\\system32\\other.dll", true, usSecure, "C:\\WINDOWS\\system32\\other.dll"},
+      {"Nobody", "c:\\x\\foo.dll", true, usSecure, "c:\\x\\foo.dll"},
+      {"Nobody", "c:\\x\\unknown.dll", false, usUnknown, "c:\\x\\unknown.dll"},
+  };
+  for (const Hosted& h : hosted) {
+    SCOPED_TRACE(h.library);
+    TUnitInfo item = Item(h.name, h.library);
+    item.Kind = ukService;
+    item.Place = TPlaceId::Service;
+    item.CommandLine = "C:\\WINDOWS\\system32\\svchost.exe -k netsvcs";
+    EXPECT_EQ(Scan(TScanSection::Services, item), h.listed);
+    if (!h.listed) continue;
+    EXPECT_EQ(item.Status, h.status);
+    EXPECT_EQ(item.FileName, h.file);
+  }
+}

@@ -7,10 +7,14 @@
 //              fixed buffers and one handle held per root, in each registry view
 //              of the system (the user's keys, which the views share, once): the
 //              four Run keys with every value and every other loaded user's two,
+//              every other autostart place's keys (each with its values, each
+//              subkey opened with its values, and the class each shell hook
+//              names with its server key), in the hives the place is read in,
 //              the browser helper object list with each registration, its class
 //              key and server key, every class key under CLSID (and under every
 //              other user's classes) with its server key or install record, the
-//              service list and each service's configuration through one manager.
+//              service list and each service's configuration through one manager,
+//              and each service's key with its failure command and library.
 //              No items, no files, no verdicts.
 // Prints the medians, their spread (the middle half of the runs) and the ratio.
 #include <windows.h>
@@ -18,11 +22,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../common/uBenchStats.h"
+#include "inventory/uAutostartPlaces.h"
 #include "inventory/uUserHives.h"
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
@@ -126,6 +132,61 @@ void WalkRunKey(HKEY root, const std::wstring& path, TBuffers& b, TWalkCounts& c
   }
 }
 
+// Every value of a key with its data; with `classes`, the class each value's
+// name or data names (a shell hook) with its server key.
+void WalkPlaceValues(HKEY key, HKEY classes, TBuffers& b, TWalkCounts& counts) {
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof b.name / sizeof *b.name, type = 0, size = sizeof b.data;
+    if (RegEnumValueW(key, index, b.name, &length, nullptr, &type, b.data, &size) != ERROR_SUCCESS) break;
+    ++counts.runValues;
+    if (!classes) continue;
+    const std::wstring name(b.name, length);
+    const wchar_t* data = reinterpret_cast<const wchar_t*>(b.data);
+    const std::wstring id = !name.empty() && name[0] == L'{' ? name : std::wstring(data, wcsnlen(data, size / 2));
+    if (!id.empty() && id[0] == L'{') WalkClass(classes, id, false, b);
+  }
+}
+
+// One key of an autostart place: its values, and each subkey with its values.
+void WalkPlaceKey(HKEY root, const std::wstring& path, HKEY classes, TBuffers& b, TWalkCounts& counts) {
+  TRegKey key = Open(root, path.c_str());
+  if (!key) return;
+  WalkPlaceValues(key.get(), classes, b, counts);
+  std::vector<std::wstring> names;
+  ForEachSubKey(key.get(), b, [&](const std::wstring& name) { names.push_back(name); });
+  for (const std::wstring& name : names) {
+    if (TRegKey sub = Open(key.get(), name.c_str())) WalkPlaceValues(sub.get(), classes, b, counts);
+  }
+}
+
+bool IsClassHookPlace(TPlaceId id) {
+  return id == TPlaceId::ShellServiceObjectDelayLoad || id == TPlaceId::ShellExecuteHooks ||
+         id == TPlaceId::SharedTaskScheduler || id == TPlaceId::ShellIconOverlay || id == TPlaceId::ContextMenuHandler;
+}
+
+void WalkOtherPlaces(TBuffers& b, TWalkCounts& counts) {
+  for (const TAutostartPlace& place : AutostartPlaces()) {
+    if (place.Removal == TPlaceRemoval::Kind || place.Id == TPlaceId::Run || place.Id == TPlaceId::RunOnce ||
+        place.Id == TPlaceId::FailureCommand)
+      continue;
+    for (const char* key : place.Keys) {
+      if (!key) break;
+      const std::wstring path = Utf8ToWide(key);
+      const bool hooks = IsClassHookPlace(place.Id);
+      if (place.Scope & psMachine) {
+        InEachView([&] {
+          TRegKey classes = hooks ? Open(HKEY_CLASSES_ROOT, L"CLSID") : TRegKey();
+          WalkPlaceKey(HKEY_LOCAL_MACHINE, path, classes.get(), b, counts);
+        });
+      }
+      if (!(place.Scope & psUsers)) continue;
+      TRegKey classes = hooks ? Open(HKEY_CLASSES_ROOT, L"CLSID") : TRegKey();
+      WalkPlaceKey(HKEY_CURRENT_USER, path, classes.get(), b, counts);
+      for (const std::wstring& hive : OtherHives()) WalkPlaceKey(HKEY_USERS, hive + L"\\" + path, classes.get(), b, counts);
+    }
+  }
+}
+
 void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
   static const std::wstring kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   static const std::wstring kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
@@ -136,6 +197,7 @@ void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
   });
   for (const std::wstring& hive : OtherHives())
     for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_USERS, hive + L"\\" + path, b, counts);
+  WalkOtherPlaces(b, counts);
 }
 
 void WalkHelpersInView(TBuffers& b, TWalkCounts& counts) {
@@ -192,6 +254,11 @@ void WalkServices(TBuffers& b, TWalkCounts& counts) {
     if (!service) continue;
     QueryServiceConfigW(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(b.config), sizeof b.config,
                         &needed);
+    const std::wstring key = std::wstring(L"System\\CurrentControlSet\\Services\\") + b.services[i].lpServiceName;
+    if (TRegKey serviceKey = Open(HKEY_LOCAL_MACHINE, key.c_str())) {
+      ReadValue(serviceKey.get(), L"FailureCommand", b);
+      if (TRegKey parameters = Open(serviceKey.get(), L"Parameters")) ReadValue(parameters.get(), L"ServiceDll", b);
+    }
   }
 }
 
