@@ -215,7 +215,18 @@ TCommandFile TScanRules::ResolveCommand(const std::string& command, const TUnitI
   };
   for (std::string dir : {system_.SystemDir(), system_.WindowsDir()})
     if (!dir.empty()) env.SearchPath.push_back(std::move(dir));
-  return ResolveCommandFile(LowerCaseAscii(command), env);
+  TCommandFile resolved = ResolveCommandFile(LowerCaseAscii(command), env);
+  // A host program is Windows' own only in Windows' folder: one of that name
+  // elsewhere is itself the file that runs, whatever it is handed.
+  if (!resolved.Host.empty()) {
+    const std::string dir = ExtractDirPart(resolved.Host);
+    const std::string windows = system_.WindowsDir() + "\\";
+    if (!dir.empty() && !StartsWithIgnoringAsciiCase(dir, windows)) {
+      resolved.File = std::move(resolved.Host);
+      resolved.Host.clear();
+    }
+  }
+  return resolved;
 }
 
 namespace {

@@ -158,7 +158,12 @@ TEST_F(ScanRulesTest, StartupCommandsBecomeFilePaths) {
   const Case cases[] = {
       {"rundll32.exe C:\\WINDOWS\\system32\\foo.dll,Start", "c:\\windows\\system32\\foo.dll"},
       {"rundll32.exe shell32.dll,Control_RunDLL", "C:\\WINDOWS\\system32\\shell32.dll"},
-      {"rundll32.exe nothing", ""},
+      {"rundll32.exe nothing", "nothing"},  // what it is told to load, listed rather than dropped
+      // A host of that name outside Windows' folder is itself what runs.
+      {"c:\\evil\\rundll32.exe C:\\WINDOWS\\system32\\foo.dll,Start", "c:\\evil\\rundll32.exe"},
+      {"C:\\WINDOWS\\system32\\rundll32.exe c:\\x\\foo.dll,Start", "c:\\x\\foo.dll"},
+      {"cmd.exe /c start \"\" \"C:\\Program Files\\App\\app.exe\" -x", "c:\\program files\\app\\app.exe"},
+      {"%SystemRoot%\\system32\\calc.exe", "C:\\WINDOWS\\system32\\calc.exe"},
       {"\"C:\\Program Files\\App\\app.exe\" /min", "c:\\program files\\app\\app.exe"},
       {"notepad.exe", "C:\\WINDOWS\\notepad.exe"},
       {"calc.exe", "C:\\WINDOWS\\system32\\calc.exe"},
