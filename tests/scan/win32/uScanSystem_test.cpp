@@ -64,10 +64,12 @@ private:
 
 }  // namespace
 
-TEST(Win32ScanRules, ABareProgramNameIsFoundInTheWindowsFolder) {
+// As the system looks for a program: its system folder first, then the
+// Windows folder (Wine has notepad.exe in both).
+TEST(Win32ScanRules, ABareProgramNameIsFoundThroughTheSearchPath) {
   TStartupRules rules("Editor\tL\tnotepad.exe\tthe editor\r\n");
   const TUnitInfo item = rules.Scan("Editor", "notepad.exe");
-  EXPECT_EQ(item.FileName, rules.system.WindowsDir() + "\\notepad.exe");
+  EXPECT_EQ(item.FileName, rules.system.SystemDir() + "\\notepad.exe");
   EXPECT_EQ(item.Status, usSecure);
 }
 
