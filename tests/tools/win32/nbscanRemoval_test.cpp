@@ -253,7 +253,7 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
         fields.back() += c;
       }
     }
-    ASSERT_EQ(fields.size(), 7u) << line;
+    ASSERT_GE(fields.size(), 11u) << line;
     ours.push_back(fields[0] + "," + fields[1] + "," + fields[2] + "," + fields[5]);
   }
   std::sort(ours.begin(), ours.end());
@@ -275,7 +275,7 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   const std::string table = Nbscan("--db-dir " + Folder(dir_)).out;
   const std::string tableRow = lineWith(table, "Nb helper 32");
   EXPECT_EQ(tableRow.rfind("Suspicious  BHO", 0), 0u) << table;
-  EXPECT_TRUE(tableRow.ends_with("32-bit")) << table;
+  EXPECT_TRUE(tableRow.ends_with("32-bit        Browser Helper Objects")) << table;
   const std::string json = Nbscan("--json --db-dir " + Folder(dir_)).out;
   const std::string object = lineWith(json, "\"name\": \"Nb helper 32\"");
   EXPECT_NE(object.find("\"status\": \"Suspicious\", \"kind\": \"BHO\""), std::string::npos) << json;
