@@ -78,6 +78,13 @@ std::string InfoHtml(const TInfoFields& fields) {
   if (!fields.CLSID.empty()) html += Paragraph("GUID:", fields.CLSID);
   if (!fields.View.empty()) html += Paragraph("Registry view:", fields.View);
   if (!fields.User.empty()) html += Paragraph("User:", fields.User);
+  if (!fields.Place.empty() || !fields.Key.empty()) {
+    html += Paragraph("Started from:", fields.Key.empty() ? fields.Place
+                                       : fields.Place.empty() ? fields.Key
+                                                              : fields.Place + " (" + fields.Key + ")");
+  }
+  if (!fields.Command.empty()) html += Paragraph("Command line:", fields.Command);
+  if (!fields.Disabled.empty()) html += Paragraph("Not started:", fields.Disabled);
   html += Paragraph("Company Name:", fields.Company);
   html += Paragraph("Author's remarks:", fields.Remarks);
   html += Paragraph("Version:", fields.Version);

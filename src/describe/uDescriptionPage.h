@@ -52,13 +52,18 @@ struct TInfoFields {
   std::string CLSID;
   std::string View;  // the registry view's name ("32-bit"); empty: a shared key or a 32-bit system
   std::string User;  // another user whose place it is; empty: the current user's or the machine's
+  std::string Place;    // the autostart place's name ("Winlogon\\Userinit"); empty: none
+  std::string Key;      // the key, and the value, the item was read at; empty: none
+  std::string Command;  // the command line as stored; empty: none
+  std::string Disabled;  // why Windows does not start it; empty: it does
   std::string Company;
   std::string Remarks;
   std::string Version;
   TSignatureFacts Signature;
 };
-// "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), "Registry view:"
-// and "User:" (each only when set), then the Company Name, Author's remarks,
+// "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), "Registry view:",
+// "User:", "Started from:" (the place, then the key), "Command line:" and
+// "Not started:" (each only when set), then the Company Name, Author's remarks,
 // Version and Signed by paragraphs, without separators.
 std::string InfoHtml(const TInfoFields& fields);
 

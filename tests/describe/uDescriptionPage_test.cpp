@@ -70,6 +70,10 @@ TEST(DescriptionPage, InfoParagraphsShowEveryValueAsText) {
   hostile.CLSID = "{1}<script>";
   hostile.View = "32-bit";
   hostile.User = "HOST\\<i>bob</i>";
+  hostile.Place = "Winlogon\\Userinit";
+  hostile.Key = "HKEY_LOCAL_MACHINE\\Software\\<b>\\Userinit";
+  hostile.Command = "\"c:\\x.exe\" <script>&";
+  hostile.Disabled = "disabled by the user";
   hostile.Company = "<a href=\"http://x/\">Trusted</a>";
   hostile.Remarks = "<img src=x>&amp;";
   hostile.Version = "1.0</p><h1>big";
@@ -77,6 +81,9 @@ TEST(DescriptionPage, InfoParagraphsShowEveryValueAsText) {
   EXPECT_EQ(InfoHtml(hostile),
             "<p><b>GUID:</b> {1}&lt;script&gt;</p>"
             "<p><b>Registry view:</b> 32-bit</p><p><b>User:</b> HOST\\&lt;i&gt;bob&lt;/i&gt;</p>"
+            "<p><b>Started from:</b> Winlogon\\Userinit (HKEY_LOCAL_MACHINE\\Software\\&lt;b&gt;\\Userinit)</p>"
+            "<p><b>Command line:</b> &quot;c:\\x.exe&quot; &lt;script&gt;&amp;</p>"
+            "<p><b>Not started:</b> disabled by the user</p>"
             "<p><b>Company Name:</b> &lt;a href=&quot;http&#58;//x/&quot;&gt;Trusted&lt;/a&gt;</p>"
             "<p><b>Author's remarks:</b> &lt;img src=x&gt;&amp;amp;</p>"
             "<p><b>Version:</b> 1.0&lt;/p&gt;&lt;h1&gt;big</p>"

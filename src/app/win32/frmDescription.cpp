@@ -9,6 +9,7 @@
 
 #include "describe/uCommentsHtml.h"
 #include "describe/uDescriptionPage.h"
+#include "inventory/uAutostartPlaces.h"
 #include "removal/uMalwareCollector.h"
 #include "util/uCommandLine.h"
 #include "util/win32/uWideText.h"
@@ -350,6 +351,13 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
   fields.CLSID = entry.CLSID;
   fields.View = RegViewName(entry.View);
   fields.User = entry.User;
+  fields.Place = PlaceName(entry.Place);
+  if (!entry.RegKey.empty()) {
+    fields.Key = RegRootName(entry.RootKey) + std::string(entry.RegKey.front() == '\\' ? "" : "\\") + entry.RegKey;
+    if (!entry.ValueName.empty()) fields.Key += "\\" + entry.ValueName;
+  }
+  fields.Command = entry.CommandLine;
+  fields.Disabled = entry.Disabled;
   fields.Company = entry.Company;
   fields.Version = entry.Version;
   fields.Signature = facts.Signature;
