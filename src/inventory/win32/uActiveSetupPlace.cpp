@@ -13,19 +13,17 @@ constexpr char kNotInstalled[] = "not run: IsInstalled is 0";
 void CollectActiveSetupPlace(TPlaceWalk& walk) {
   walk.ForEachKey(TPlaceId::ActiveSetup, [&](const TPlaceKey& key) {
     walk.ForEachSubKey(key, [&](const TPlaceKey& component, const std::string& id) {
-      if (!RegValueExists(component.Key, kStubPathValue)) return;
-      TUnitInfo probe;
-      const std::optional<std::string> stub =
-          ReadStringOrSkip(component.Key, kStubPathValue, component.Where, walk.Collector(), probe);
-      if (stub && stub->empty()) return;
+      std::string error;
+      const std::optional<std::string> stub = walk.ReadCommandValue(component, kStubPathValue, error);
+      if (!stub) return;
       // Named by its title where it has a readable one.
       std::string title;
       try {
         title = ReadRegString(component.Key, "");
       } catch (const std::exception&) {
       }
-      TUnitInfo& item = walk.AddItem(component, title.empty() ? id : title, kStubPathValue, stub.value_or(""));
-      item.ReadError = probe.ReadError;
+      TUnitInfo& item = walk.AddItem(component, title.empty() ? id : title, kStubPathValue, *stub);
+      item.ReadError = error;
       TUnitInfo flag;
       if (ReadIntegerIfPresentOrSkip(component.Key, "IsInstalled", component.Where, walk.Collector(), flag) == 0u)
         item.Disabled = kNotInstalled;

@@ -2,7 +2,6 @@
 
 #include "inventory/uValueList.h"
 #include "inventory/win32/uTolerantRead.h"
-#include "util/win32/uRegistry.h"
 
 namespace {
 
@@ -14,12 +13,11 @@ constexpr char kNotLoaded[] = "not loaded: LoadAppInit_DLLs is 0";
 
 void CollectDllListPlaces(TPlaceWalk& walk) {
   walk.ForEachKey(TPlaceId::AppInitDlls, [&](const TPlaceKey& key) {
-    if (!RegValueExists(key.Key, kAppInitValue)) return;
-    TUnitInfo probe;
-    const std::optional<std::string> list =
-        ReadStringOrSkip(key.Key, kAppInitValue, key.Where, walk.Collector(), probe);
-    if (!list) {
-      walk.AddItem(key, kAppInitValue, kAppInitValue, "").ReadError = probe.ReadError;
+    std::string error;
+    const std::optional<std::string> list = walk.ReadCommandValue(key, kAppInitValue, error);
+    if (!list) return;
+    if (!error.empty()) {
+      walk.AddItem(key, kAppInitValue, kAppInitValue, "").ReadError = error;
       return;
     }
     const std::vector<TListEntry> dlls = SplitValueList(*list, key.Place.Separators);

@@ -2,6 +2,7 @@
 
 #include "inventory/win32/uTolerantRead.h"
 #include "util/uText.h"
+#include "util/win32/uRegistry.h"
 
 void TPlaceWalk::Walk(const TAutostartPlace& place, TRegRoot root, const std::string& prefix, const std::string& user,
                       const std::function<void(const TPlaceKey& key)>& read) {
@@ -47,6 +48,17 @@ void TPlaceWalk::ReadCommandValues(const TPlaceKey& key, bool skipDefault) {
     TUnitInfo& item = AddItem(key, value.Name, value.Name, std::move(value.Text));
     if (!value.Error.empty()) NoteUnreadable(collector_, item, key.Where, value.Error);
   }
+}
+
+std::optional<std::string> TPlaceWalk::ReadCommandValue(const TPlaceKey& key, const std::string& valueName,
+                                                        std::string& error) {
+  if (!RegValueExists(key.Key, valueName)) return std::nullopt;
+  TUnitInfo probe;
+  std::optional<std::string> command = ReadStringOrSkip(key.Key, valueName, key.Where, collector_, probe);
+  error = probe.ReadError;
+  if (!command) return std::string();
+  if (command->empty()) return std::nullopt;
+  return command;
 }
 
 void TPlaceWalk::ForEachSubKey(const TPlaceKey& key,

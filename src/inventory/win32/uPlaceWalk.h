@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
   // read in one call per value); a value that is not text is an item marked
   // unread. `skipDefault` leaves the unnamed value out (a title).
   void ReadCommandValues(const TPlaceKey& key, bool skipDefault = false);
+
+  // The command line a named value of the key holds; nothing when the value
+  // is absent or empty. A value that is not text gives an empty command and
+  // the registry's message in `error`, noted as skipped already: the caller's
+  // item carries it.
+  std::optional<std::string> ReadCommandValue(const TPlaceKey& key, const std::string& valueName, std::string& error);
 
   // The subkeys of the key, each opened in the key's view and handed to
   // `read` with its own path; one that does not open is noted.

@@ -1,8 +1,6 @@
 #include "inventory/win32/uWinlogonPlaces.h"
 
 #include "inventory/uValueList.h"
-#include "inventory/win32/uTolerantRead.h"
-#include "util/win32/uRegistry.h"
 
 namespace {
 
@@ -16,12 +14,11 @@ std::string ValueOfPlace(const TAutostartPlace& place) {
 // marked unread; an absent or empty value gives none.
 void ReadListValue(TPlaceWalk& walk, const TPlaceKey& key) {
   const std::string valueName = ValueOfPlace(key.Place);
-  if (!RegValueExists(key.Key, valueName)) return;
-  TUnitInfo probe;
-  const std::optional<std::string> text = ReadStringOrSkip(key.Key, valueName, key.Where, walk.Collector(), probe);
-  if (!text) {
-    TUnitInfo& item = walk.AddItem(key, valueName, valueName, "");
-    item.ReadError = probe.ReadError;
+  std::string error;
+  const std::optional<std::string> text = walk.ReadCommandValue(key, valueName, error);
+  if (!text) return;
+  if (!error.empty()) {
+    walk.AddItem(key, valueName, valueName, "").ReadError = error;
     return;
   }
   for (TListEntry& entry : SplitValueList(*text, key.Place.Separators))
@@ -37,12 +34,10 @@ void CollectWinlogonPlaces(TPlaceWalk& walk) {
   // Each notification package is a key naming its library.
   walk.ForEachKey(TPlaceId::WinlogonNotify, [&](const TPlaceKey& key) {
     walk.ForEachSubKey(key, [&](const TPlaceKey& package, const std::string& name) {
-      TUnitInfo probe;
-      const std::optional<std::string> dll =
-          ReadStringOrSkip(package.Key, "DllName", package.Where, walk.Collector(), probe);
-      if (dll && dll->empty()) return;
-      TUnitInfo& item = walk.AddItem(package, name, "", dll.value_or(""));
-      item.ReadError = probe.ReadError;
+      std::string error;
+      const std::optional<std::string> dll = walk.ReadCommandValue(package, "DllName", error);
+      if (!dll) return;
+      walk.AddItem(package, name, "", *dll).ReadError = error;
     });
   });
 }
