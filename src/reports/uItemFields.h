@@ -8,7 +8,9 @@
 
 #include "inventory/uCollector.h"
 
-enum class TItemFieldId { Status, Kind, Name, File, Comments, Company, Version, ClassId, View, User, Place, Key, Command, Disabled };
+enum class TItemFieldId {
+  Status, Kind, Name, File, Comments, Company, Version, ClassId, View, User, Place, Key, Command, Disabled
+};
 
 // Where a field stands in a log block: on the block's first line (after the
 // status, one blank between), on a line of its own, or not at all.

@@ -182,7 +182,8 @@ void WalkOtherPlaces(TBuffers& b, TWalkCounts& counts) {
       if (!(place.Scope & psUsers)) continue;
       TRegKey classes = hooks ? Open(HKEY_CLASSES_ROOT, L"CLSID") : TRegKey();
       WalkPlaceKey(HKEY_CURRENT_USER, path, classes.get(), b, counts);
-      for (const std::wstring& hive : OtherHives()) WalkPlaceKey(HKEY_USERS, hive + L"\\" + path, classes.get(), b, counts);
+      for (const std::wstring& hive : OtherHives())
+        WalkPlaceKey(HKEY_USERS, hive + L"\\" + path, classes.get(), b, counts);
     }
   }
 }

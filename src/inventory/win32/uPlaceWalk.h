@@ -58,7 +58,8 @@ public:
 
   // The subkeys of the key, each opened in the key's view and handed to
   // `read` with its own path; one that does not open is noted.
-  void ForEachSubKey(const TPlaceKey& key, const std::function<void(const TPlaceKey& sub, const std::string& name)>& read);
+  void ForEachSubKey(const TPlaceKey& key,
+                     const std::function<void(const TPlaceKey& sub, const std::string& name)>& read);
 
 private:
   void Walk(const TAutostartPlace& place, TRegRoot root, const std::string& prefix, const std::string& user,

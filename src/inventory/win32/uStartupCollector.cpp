@@ -21,7 +21,8 @@ constexpr char kRunOnceKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\
 
 bool EndsWithRunOnce(const std::string& path) {
   constexpr std::string_view once = "\\RunOnce";
-  return path.size() >= once.size() && EqualsIgnoringAsciiCase(std::string_view(path).substr(path.size() - once.size()), once);
+  return path.size() >= once.size() &&
+         EqualsIgnoringAsciiCase(std::string_view(path).substr(path.size() - once.size()), once);
 }
 
 }  // namespace

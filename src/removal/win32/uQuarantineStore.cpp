@@ -289,7 +289,8 @@ std::vector<TListedEntry> ListQuarantine(const std::string& dir, std::vector<std
       problems->push_back(folder + ": " + error);
     }
   }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return QuarantineIdBefore(a.Id, b.Id); });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return QuarantineIdBefore(a.Id, b.Id); });
   return entries;
 }
 

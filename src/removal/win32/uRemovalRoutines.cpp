@@ -255,8 +255,9 @@ bool EntryIsThere(const TUnitInfo& item, const std::string& valueName) {
   if (!key) return false;
   const std::vector<TListEntry> entries =
       SplitValueList(ReadRegString(key.get(), valueName), AutostartPlace(item.Place).Separators);
+  const std::string wanted = TrimText(item.CommandLine);
   return std::any_of(entries.begin(), entries.end(),
-                     [&](const TListEntry& entry) { return EqualsIgnoringAsciiCase(entry.Text, TrimText(item.CommandLine)); });
+                     [&](const TListEntry& entry) { return EqualsIgnoringAsciiCase(entry.Text, wanted); });
 }
 
 // The item's entry taken out of its list value; the other entries stay, and
@@ -287,7 +288,8 @@ bool DeleteItemKey(const TUnitInfo& item, std::string& outcome) {
   const std::size_t cut = item.RegKey.rfind('\\');
   const std::string name = cut == std::string::npos ? std::string() : item.RegKey.substr(cut + 1);
   const REGSAM inView = RegViewAccess(item.View);
-  TRegKey parent = name.empty() ? TRegKey() : OpenRegKey(item.RootKey, item.RegKey.substr(0, cut), kRegFullAccess | inView);
+  TRegKey parent =
+      name.empty() ? TRegKey() : OpenRegKey(item.RootKey, item.RegKey.substr(0, cut), kRegFullAccess | inView);
   if (parent && DeleteRegKeyTree(parent.get(), name, inView)) return true;
   outcome = "not removed: its key could not be deleted";
   return false;

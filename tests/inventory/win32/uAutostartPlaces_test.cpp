@@ -87,6 +87,10 @@ TEST_F(AutostartPlacesTest, EveryPlaceGivesItsItems) {
       .String("Debugger", "\"" + dir + "dbg.exe\" -p")
       .Dword("GlobalFlag", 0x200);
   TKeyWriter(HKEY_LOCAL_MACHINE, Nt("Image File Execution Options\\flagsonly.exe")).Dword("GlobalFlag", 2);
+  TKeyWriter(HKEY_LOCAL_MACHINE, Nt("Image File Execution Options\\filtered.exe")).Dword("UseFilter", 1);
+  TKeyWriter(HKEY_LOCAL_MACHINE, Nt("Image File Execution Options\\filtered.exe\\one"))
+      .String("FilterFullPath", "c:\\apps\\filtered.exe")
+      .String("Debugger", dir + "filterdbg.exe");
   TKeyWriter(HKEY_LOCAL_MACHINE, Nt("SilentProcessExit\\victim.exe")).String("MonitorProcess", dir + "mon.exe");
   TKeyWriter(HKEY_LOCAL_MACHINE, Nt("Windows"))
       .String("AppInit_DLLs", dir + "ai1.dll " + dir + "ai2.dll")
@@ -143,6 +147,8 @@ TEST_F(AutostartPlacesTest, EveryPlaceGivesItsItems) {
       "ContextMenuHandlers | " + std::string(classes[5]) + " |  | " + dir + "ext6.dll" + classOf + classes[5],
       "Image File Execution Options | victim.exe is started through \"" + dir + "dbg.exe\" -p | Debugger | \"" + dir +
           "dbg.exe\" -p",
+      "Image File Execution Options | filtered.exe is started through " + dir + "filterdbg.exe | Debugger | " + dir +
+          "filterdbg.exe",
       "Policies\\Explorer\\Run | 1 | 1 | " + dir + "pol.exe",
       "Policies\\Explorer\\Run | NbUserPol | NbUserPol | " + dir + "userpol.exe",
       "Run | NbOff" + kPid + " | NbOff" + kPid + " | " + dir + "off.exe | disabled by the user",
@@ -171,7 +177,8 @@ TEST_F(AutostartPlacesTest, EveryPlaceGivesItsItems) {
   bool defaultEntry = false, appSetup = false;
   for (int i = 0; i < StartupCollection().Count(); ++i) {
     const TUnitInfo& item = StartupCollection().Items(i);
-    defaultEntry |= item.Place == TPlaceId::WinlogonUserinit && item.CommandLine == "C:\\windows\\system32\\userinit.exe";
+    defaultEntry |=
+        item.Place == TPlaceId::WinlogonUserinit && item.CommandLine == "C:\\windows\\system32\\userinit.exe";
     if (item.Place == TPlaceId::WinlogonAppSetup) {
       appSetup = true;
       EXPECT_NE(item.ReadError.find("Invalid data type for 'AppSetup'"), std::string::npos) << item.ReadError;
@@ -298,7 +305,8 @@ TEST(ServiceExtras, TheLibraryIsTheServicesFileAndTheFailureCommandAnItemOfItsOw
         return TServiceImagePath{service == "Plain" ? "C:\\svc\\plain.exe" : "C:\\windows\\svchost.exe -k nb", ""};
       },
       [&](const std::string& service) {
-        return service == "Plain" ? TServiceExtras{} : TServiceExtras{"%SystemRoot%\\nbs.dll", "", "c:\\nbs\\fail.exe", ""};
+        return service == "Plain" ? TServiceExtras{}
+                                  : TServiceExtras{"%SystemRoot%\\nbs.dll", "", "c:\\nbs\\fail.exe", ""};
       }};
   ServiceCollection().CollectFrom(source);
   ASSERT_EQ(ServiceCollection().Count(), 3);

@@ -162,7 +162,8 @@ TEST_F(Quarantine, EachPlaceTakesExactlyItsOwnAndComesBackByteForByte) {
   const std::string notify = root + "\\Winlogon\\Notify";
   SetValue(HKEY_LOCAL_MACHINE, ifeo, L"Debugger", REG_SZ, Wide(L"c:\\nb\\dbg.exe"));
   SetValue(HKEY_LOCAL_MACHINE, ifeo, L"GlobalFlag", REG_DWORD, std::string("\x00\x02\x00\x00", 4));
-  SetValue(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", REG_SZ, Wide(L"C:\\windows\\system32\\userinit.exe, c:\\nb\\ui.exe"));
+  SetValue(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", REG_SZ,
+           Wide(L"C:\\windows\\system32\\userinit.exe, c:\\nb\\ui.exe"));
   SetValue(HKEY_LOCAL_MACHINE, winlogon, L"Shell", REG_SZ, Wide(L"c:\\nb\\shell.exe"));
   SetValue(HKEY_LOCAL_MACHINE, windows, L"AppInit_DLLs", REG_EXPAND_SZ,
            Wide(L"c:\\nb\\evil.dll %SystemRoot%\\keep.dll,c:\\nb\\evil2.dll"));
@@ -200,7 +201,8 @@ TEST_F(Quarantine, EachPlaceTakesExactlyItsOwnAndComesBackByteForByte) {
   }
   TDump machine = Dump(HKEY_LOCAL_MACHINE, root);
   EXPECT_EQ(machine[L"\\Ifeo\\victim.exe"].count(L"Debugger"), 0u);
-  EXPECT_EQ(machine[L"\\Ifeo\\victim.exe"][L"GlobalFlag"], (std::pair<DWORD, std::string>{REG_DWORD, std::string("\x00\x02\x00\x00", 4)}));
+  EXPECT_EQ(machine[L"\\Ifeo\\victim.exe"][L"GlobalFlag"],
+            (std::pair<DWORD, std::string>{REG_DWORD, std::string("\x00\x02\x00\x00", 4)}));
   // Only Windows' own is left, as Windows writes it; nothing left of the machine's shell is its default.
   EXPECT_EQ(machine[L"\\Winlogon"][L"Userinit"],
             (std::pair<DWORD, std::string>{REG_SZ, Wide(L"C:\\windows\\system32\\userinit.exe,")}));
