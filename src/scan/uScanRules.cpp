@@ -232,15 +232,23 @@ TCommandFile TScanRules::ResolveCommand(const std::string& command, const TUnitI
 namespace {
 
 // What a RunOnceEx value starts: a command line, or "title|library|function"
-// of which the library is the file.
+// (the title may be empty) of which the library is the file: the first part
+// whose name has an extension of a program or library, else the first part.
 std::string CommandOfItem(const TUnitInfo& item) {
   const std::string& command = item.CommandLine.empty() ? item.FileName : item.CommandLine;
   if (item.Place != TPlaceId::RunOnceEx || command.find('|') == std::string::npos) return command;
+  static constexpr std::string_view kRunnable[] = {".dll", ".exe", ".ocx", ".cpl", ".com", ".bat",
+                                                   ".cmd", ".scr", ".vbs", ".js",  ".ps1", ".inf"};
+  std::string first;
   for (const std::string& part : SplitString('|', command)) {
     const std::string trimmed = TrimText(part);
-    if (!trimmed.empty()) return trimmed;
+    if (trimmed.empty()) continue;
+    if (first.empty()) first = trimmed;
+    const std::string name = LowerCaseAscii(ExtractFileNamePart(CommandLineParam(trimmed, 0)));
+    for (const std::string_view extension : kRunnable)
+      if (name.size() > extension.size() && name.ends_with(extension)) return trimmed;
   }
-  return {};
+  return first;
 }
 
 // Places whose items the database knows by their value's name and file.

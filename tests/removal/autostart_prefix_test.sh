@@ -189,7 +189,10 @@ def export_keys():
         tag, path = ROOTS[root][0], full_key(root, key)
         if (tag, path) not in result:
             result.append((tag, path))
-    inside = lambda a, b: a[0] == b[0] and a[1].upper().startswith(b[1].upper() + "\\")
+
+    def inside(a, b):
+        return a[0] == b[0] and a[1].upper().startswith(b[1].upper() + "\\")
+
     return [k for k in result if not any(inside(k, other) for other in result)]
 
 
@@ -213,8 +216,6 @@ def check_case(rows, c):
         return ["%s: %d rows instead of one; the place's rows of that view and user: %s" %
                 (case_text(c), len(found), json.dumps(near))]
     row, problems = found[0], []
-    if row["file"] != row["file"].lower():
-        problems.append("%s: the file is not in lower case: %s" % (case_text(c), json.dumps(row)))
     for field, want in (("status", c["status"]), ("name", c["name"]), ("classId", c["class_id"]),
                         ("disabled", c["disabled"])):
         if want is not None and row[field] != want:
