@@ -107,6 +107,10 @@ public:
     PutU32(b, 36, d.AddressOfNameOrdinals);
     return exportDirectory_ = Add(b);
   }
+  // Sets data directory 2, the resources' root directory.
+  void SetResources(std::uint32_t rva) { resourceDirectory_ = rva; }
+  // The address the next Add will give.
+  std::uint32_t NextRva() const { return kSectionRva + static_cast<std::uint32_t>(data_.size()); }
   static std::uint32_t FileOffset(std::uint32_t rva) { return rva - kSectionRva + kSectionFile; }
 
   TBytes Bytes() const {
@@ -121,6 +125,7 @@ public:
     PutU32(b, kOptionalHeader + 92, 16);
     PutU32(b, kOptionalHeader + 96, exportDirectory_);
     PutU32(b, kOptionalHeader + 104, importDirectory_);
+    PutU32(b, kOptionalHeader + 112, resourceDirectory_);
     PutText(b, kSectionTable, ".data");
     const auto size = static_cast<std::uint32_t>(data_.size());
     PutU32(b, kSectionTable + 8, size);
@@ -136,6 +141,7 @@ private:
   TBytes data_;
   std::uint32_t importDirectory_ = 0;
   std::uint32_t exportDirectory_ = 0;
+  std::uint32_t resourceDirectory_ = 0;
 };
 
 // The outcome of inspecting bytes in memory: the inspector or the error it raised.

@@ -2,7 +2,7 @@
 
 #include "describe/GX_PeInfo.h"
 #include "describe/win32/uFileSignature.h"
-#include "describe/win32/uWinFile.h"
+#include "util/win32/uWinFile.h"
 #include "util/uUtils.h"
 #include "util/win32/uFileVersion.h"
 #include "util/win32/uSystemDirs.h"

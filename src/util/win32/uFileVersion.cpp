@@ -7,7 +7,9 @@
 #include <cwchar>
 #include <vector>
 
+#include "util/uVersionResource.h"
 #include "util/win32/uWideText.h"
+#include "util/win32/uWinFile.h"
 
 namespace {
 
@@ -86,6 +88,20 @@ TFileVersionStrings ReadFileVersionStrings(const std::string& fileName) {
 }
 
 bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& out) {
+  // An image's version block read from its resources directly: a few small
+  // reads, where the system's call loads the whole image (ten times the cost).
+  // Anything else (a 16-bit program, a file that is no image) the system reads.
+  if (TOpenResult opened = OpenWinFile(fileName); opened.Source) {
+    TBoundedReader reader(*opened.Source);
+    std::string bytes;
+    switch (ReadVersionBlock(reader, bytes)) {
+      case TVersionBlockRead::NoBlock: return false;
+      case TVersionBlockRead::Found:
+        if (ParseVersionStrings(bytes, out)) return true;
+        break;
+      case TVersionBlockRead::NotImage: break;
+    }
+  }
   TVersionBlock block;
   if (!ReadVersionBlock(Utf8ToWide(fileName), block)) return false;
 

@@ -1,6 +1,6 @@
 // The Windows file source under the inspector: files are opened with sharing
 // allowed both ways, and open failures carry the system's message.
-#include "describe/win32/uWinFile.h"
+#include "util/win32/uWinFile.h"
 
 #include <windows.h>
 

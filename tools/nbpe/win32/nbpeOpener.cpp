@@ -1,6 +1,6 @@
 #include "../nbpeOpener.h"
 
-#include "describe/win32/uWinFile.h"
+#include "util/win32/uWinFile.h"
 #include "util/win32/uProgram.h"
 
 TFileOpener PlatformOpener() { return OpenWinFile; }

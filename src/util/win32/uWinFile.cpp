@@ -1,4 +1,4 @@
-#include "describe/win32/uWinFile.h"
+#include "util/win32/uWinFile.h"
 
 #include <windows.h>
 
