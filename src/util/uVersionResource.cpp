@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "util/uUtf8.h"
 
@@ -61,10 +62,10 @@ struct TResourceEntry {
   std::uint32_t Target;
 };
 
-// The entry of a directory with the number `id`, or (with `firstOtherwise`)
-// its first entry; nothing when there is none.
+// The entry of a directory with the first of the numbers `ids` it has, or
+// (with `firstOtherwise`) its first entry; nothing when there is none.
 std::optional<TResourceEntry> FindEntry(TBoundedReader& reader, const TImageMap& map, std::uint32_t resources,
-                                        std::uint32_t directory, std::optional<std::uint32_t> id,
+                                        std::uint32_t directory, std::span<const std::uint32_t> ids,
                                         bool firstOtherwise) {
   const std::optional<TFilePos> at = map.Offset(resources + directory);
   if (!at) return std::nullopt;
@@ -72,19 +73,29 @@ std::optional<TResourceEntry> FindEntry(TBoundedReader& reader, const TImageMap&
   if (!named || !numbered) return std::nullopt;
   const std::size_t count = std::min<std::size_t>(std::size_t{*named} + *numbered, kMaxResourceEntries);
   std::optional<TResourceEntry> first;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::optional<TResourceEntry> best;
+  std::size_t bestRank = ids.size();
+  for (std::size_t i = 0; i < count && !(best && bestRank == 0); ++i) {
     const TFilePos entry = *at + 16 + static_cast<TFilePos>(i) * 8;
     const auto name = reader.U32(entry), target = reader.U32(entry + 4);
     if (!name || !target) break;
     if (!first) first = TResourceEntry{*name, *target};
-    if (id && !(*name & kNameIsStringBit) && *name == *id) return TResourceEntry{*name, *target};
+    if (*name & kNameIsStringBit) continue;
+    for (std::size_t rank = 0; rank < bestRank; ++rank) {
+      if (ids[rank] != *name) continue;
+      best = TResourceEntry{*name, *target};
+      bestRank = rank;
+      break;
+    }
   }
+  if (best) return best;
   return firstOtherwise ? first : std::nullopt;
 }
 
 }  // namespace
 
-TVersionBlockRead ReadVersionBlock(TBoundedReader& reader, std::string& block) {
+TVersionBlockRead ReadVersionBlock(TBoundedReader& reader, std::string& block,
+                                   std::span<const std::uint16_t> languages) {
   if (reader.U16(0) != kDosMagic) return TVersionBlockRead::NotImage;
   const std::optional<std::uint32_t> peOffset = reader.U32(0x3C);
   if (!peOffset || reader.U32(*peOffset) != kPeSignature) return TVersionBlockRead::NotImage;
@@ -105,11 +116,13 @@ TVersionBlockRead ReadVersionBlock(TBoundedReader& reader, std::string& block) {
   auto map = std::make_unique<TImageMap>();
   if (!map->Read(reader, optional + *optionalSize, *sectionCount)) return TVersionBlockRead::NoBlock;
   // Type, name, language: three directories deep, then the data entry.
-  const auto type = FindEntry(reader, *map, *resources, 0, kVersionType, false);
+  const std::uint32_t type16[] = {kVersionType}, name1[] = {kVersionName};
+  const auto type = FindEntry(reader, *map, *resources, 0, type16, false);
   if (!type || !(type->Target & kSubdirectoryBit)) return TVersionBlockRead::NoBlock;
-  const auto name = FindEntry(reader, *map, *resources, type->Target & ~kSubdirectoryBit, kVersionName, true);
+  const auto name = FindEntry(reader, *map, *resources, type->Target & ~kSubdirectoryBit, name1, true);
   if (!name || !(name->Target & kSubdirectoryBit)) return TVersionBlockRead::NoBlock;
-  const auto language = FindEntry(reader, *map, *resources, name->Target & ~kSubdirectoryBit, std::nullopt, true);
+  std::vector<std::uint32_t> wanted(languages.begin(), languages.end());
+  const auto language = FindEntry(reader, *map, *resources, name->Target & ~kSubdirectoryBit, wanted, true);
   if (!language || (language->Target & kSubdirectoryBit)) return TVersionBlockRead::NoBlock;
   const std::optional<TFilePos> data = map->Offset(*resources + language->Target);
   if (!data) return TVersionBlockRead::NoBlock;

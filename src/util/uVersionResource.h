@@ -5,7 +5,9 @@
 // few small reads of the file instead of loading the image: the scan asks this
 // of every file an autostart item names.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,11 @@ enum class TVersionBlockRead {
 };
 
 // The block of the image's version resource: of resource type 16, the name 1
-// (else the first name), its first language.
-TVersionBlockRead ReadVersionBlock(TBoundedReader& reader, std::string& block);
+// (else the first name), in the first of `languages` it has (language ids, as
+// the system's resource loader prefers them for this user), else in its first
+// language.
+TVersionBlockRead ReadVersionBlock(TBoundedReader& reader, std::string& block,
+                                   std::span<const std::uint16_t> languages = {});
 
 // The strings of the block's StringFileInfo table that the first entry of its
 // VarFileInfo\Translation names (the table's name compared without regard to

@@ -70,7 +70,7 @@ std::string Block(std::u16string_view table, const std::vector<std::string>& str
 // 0x409, after other types and another name (7, or `name` again: then that one
 // is taken, whose data are the block's first four bytes).
 TBytes ImageWith(const std::string& block, std::uint32_t name = 1, std::uint32_t claimedSize = 0,
-                 bool blockOutside = false) {
+                 bool blockOutside = false, bool arabicFirst = false) {
   TPeImage image;
   const std::uint32_t root = image.NextRva();
   // Root: a string-named type, type 3, then type 16. Each directory: 16 bytes, then 8 per entry.
@@ -93,8 +93,14 @@ TBytes ImageWith(const std::string& block, std::uint32_t name = 1, std::uint32_t
   entry(0x58, name, kSub | 0xC0);
   directory(0x80, 0, 1);
   entry(0x90, 0x409, 0xE0);  // the other name's data: not the block
-  directory(0xC0, 0, 1);
-  entry(0xD0, 0x409, 0xF0);
+  if (arabicFirst) {  // the block's name in Arabic first (its data the block's first four bytes), then English
+    directory(0xC0, 0, 2);
+    entry(0xD0, 0x401, 0xE0);
+    entry(0xD8, 0x409, 0xF0);
+  } else {
+    directory(0xC0, 0, 1);
+    entry(0xD0, 0x409, 0xF0);
+  }
   directory(0x100, 0, 0);
   const std::uint32_t blockRva = blockOutside ? 0x90000 : root + 0x120;
   PutU32(tree, 0xE0, root + 0x120);
@@ -108,10 +114,10 @@ TBytes ImageWith(const std::string& block, std::uint32_t name = 1, std::uint32_t
   return image.Bytes();
 }
 
-TVersionBlockRead Read(const TBytes& bytes, std::string& block) {
+TVersionBlockRead Read(const TBytes& bytes, std::string& block, std::span<const std::uint16_t> languages = {}) {
   TMemoryByteSource source(bytes);
   TBoundedReader reader(source);
-  return ReadVersionBlock(reader, block);
+  return ReadVersionBlock(reader, block, languages);
 }
 
 }  // namespace
@@ -142,6 +148,22 @@ TEST(VersionResource, TheBlockIsFoundThroughTheResourceDirectories) {
     if (c.result == TVersionBlockRead::Found) {
       EXPECT_EQ(read, c.found) << c.what;
     }
+  }
+  // The language the caller prefers first, else the first one there.
+  const TBytes twoLanguages = ImageWith(block, 1, 0, false, true);
+  struct Language {
+    std::vector<std::uint16_t> preferred;
+    std::string found;
+  };
+  const Language languages[] = {{{}, block.substr(0, 4)},
+                                {{0x0409}, block},
+                                {{0x0000, 0x0407, 0x0409, 0x0401}, block},
+                                {{0x0401, 0x0409}, block.substr(0, 4)},
+                                {{0x0407}, block.substr(0, 4)}};
+  for (const Language& l : languages) {
+    std::string read;
+    EXPECT_EQ(Read(twoLanguages, read, l.preferred), TVersionBlockRead::Found);
+    EXPECT_EQ(read, l.found) << l.preferred.size();
   }
   // Every cut of a real image reads as something, never past its end.
   const TBytes whole = ImageWith(block);

@@ -13,6 +13,27 @@
 
 namespace {
 
+// The languages the system's resource loader looks for first, in its order:
+// neutral, this user's interface and locale languages, the system's, English;
+// else it takes an image's first.
+const std::vector<std::uint16_t>& PreferredResourceLanguages() {
+  static const std::vector<std::uint16_t> languages = [] {
+    std::vector<std::uint16_t> list;
+    auto add = [&](LANGID language) {
+      for (const LANGID each : {language, static_cast<LANGID>(MAKELANGID(PRIMARYLANGID(language), SUBLANG_NEUTRAL))})
+        if (std::find(list.begin(), list.end(), each) == list.end()) list.push_back(each);
+    };
+    add(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    add(LANGIDFROMLCID(GetThreadLocale()));
+    add(GetUserDefaultUILanguage());
+    add(GetUserDefaultLangID());
+    add(GetSystemDefaultLangID());
+    add(MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT));
+    return list;
+  }();
+  return languages;
+}
+
 // Version blocks of real files are a few kilobytes; a larger claim is not version information.
 constexpr DWORD kMaxVersionInfoSize = 1u << 20;
 
@@ -94,7 +115,7 @@ bool ReadFileVersionStrings(const std::string& fileName, TFileVersionStrings& ou
   if (TOpenResult opened = OpenWinFile(fileName); opened.Source) {
     TBoundedReader reader(*opened.Source);
     std::string bytes;
-    switch (ReadVersionBlock(reader, bytes)) {
+    switch (ReadVersionBlock(reader, bytes, PreferredResourceLanguages())) {
       case TVersionBlockRead::NoBlock: return false;
       case TVersionBlockRead::Found:
         if (ParseVersionStrings(bytes, out)) return true;
