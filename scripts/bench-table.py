@@ -17,7 +17,7 @@ import sys
 LOOKUP_MIN_RATIO = 50.0     # walk / index
 LOAD_MAX_RATIO = 1.5        # load and first lookup / read and inflate
 PEAK_MAX_RATIO = 1.2        # peak memory of a load / of reading and inflating
-SCAN_MAX_RATIO = 1.5        # scan / bare walk
+SCAN_MAX_RATIO = 1.3        # scan / bare walk
 MERGE_MAX_GROWTH = 1.5      # time per record at the larger size / at the smaller
 MERGE_UPDATE_RECORDS = 1000  # the update file of BM_Merge_StartupDatabase
 
