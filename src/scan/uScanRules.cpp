@@ -288,8 +288,10 @@ PVirusItem TScanRules::StartupRecord(const TUnitInfo& item, const std::string& p
 
 bool TScanRules::IsSystemDefault(const TUnitInfo& item) {
   if (item.RootKey != kRegLocalMachine) return false;
+  // Windows keeps its shell in its own folder; Wine keeps one in the system folder too.
   if (item.Place == TPlaceId::WinlogonShell)
-    return EqualsIgnoringAsciiCase(item.FileName, system_.WindowsDir() + "\\explorer.exe");
+    return EqualsIgnoringAsciiCase(item.FileName, system_.WindowsDir() + "\\explorer.exe") ||
+           EqualsIgnoringAsciiCase(item.FileName, system_.SystemDir() + "\\explorer.exe");
   if (item.Place == TPlaceId::WinlogonUserinit)
     return EqualsIgnoringAsciiCase(item.FileName, system_.SystemDir() + "\\userinit.exe");
   return false;

@@ -407,6 +407,10 @@ TEST_F(ScanRulesTest, OtherPlacesAreJudgedByTheirFile) {
        "foo library"},
       {TPlaceId::WinlogonShell, kRegLocalMachine, "Shell", "Explorer.exe", usSecure, "C:\\WINDOWS\\explorer.exe",
        "What Windows itself starts here."},
+      {TPlaceId::WinlogonShell, kRegLocalMachine, "Shell", "C:\\WINDOWS\\system32\\explorer.exe", usSecure,
+       "c:\\windows\\system32\\explorer.exe", "What Windows itself starts here."},
+      {TPlaceId::WinlogonShell, kRegLocalMachine, "Shell", "c:\\x\\explorer.exe", usUnknown, "c:\\x\\explorer.exe",
+       ""},
       {TPlaceId::WinlogonUserinit, kRegLocalMachine, "Userinit", "%SystemRoot%\\system32\\userinit.exe", usSecure,
        "C:\\WINDOWS\\system32\\userinit.exe", "What Windows itself starts here."},
       // Only the machine's is Windows' own; a user's shell is the user's choice.
