@@ -54,6 +54,7 @@ const TAutostartPlace kPlaces[] = {
      TPlaceRemoval::Key},
     {TPlaceId::FailureCommand, "FailureCommand", {"System\\CurrentControlSet\\Services"}, psMachine,
      TPlaceRemoval::Value},
+    {TPlaceId::StartupFolder, "Startup folder", {}, kBoth, TPlaceRemoval::File},
     {TPlaceId::BrowserHelper, "Browser Helper Objects", {}, psMachine, TPlaceRemoval::Kind},
     {TPlaceId::ClassRegistration, "CLSID", {}, kBoth, TPlaceRemoval::Kind},
     {TPlaceId::Service, "Services", {}, psMachine, TPlaceRemoval::Kind},

@@ -16,6 +16,7 @@ enum class TPlaceRemoval : std::uint8_t {
   Value,      // its value (ValueName) is deleted
   ListEntry,  // its entry (CommandLine) is taken out of the list value ValueName, the rest kept
   Key,        // its key (RegKey) is deleted with its subtree
+  File,       // its file (EntryFile) is deleted
   Kind,       // as any item of its kind (the class and service collectors' items)
 };
 
@@ -26,7 +27,8 @@ struct TAutostartPlace {
   TPlaceId Id;
   const char* Name;  // as the outputs show it
   // The keys below the hive's root (no leading backslash) that hold the
-  // place, read alike; none for the class and service collectors' places.
+  // place, read alike; none for the class and service collectors' places and
+  // for the places that are folders.
   const char* Keys[3];
   std::uint8_t Scope;  // TPlaceScope bits
   TPlaceRemoval Removal;

@@ -49,6 +49,9 @@ struct TUnitInfo {
   // The command line as the place holds it, for display (for a list value,
   // the item's own entry); FileName is the file it starts.
   std::string CommandLine;
+  // The file that is the item, where it is one (a Startup folder's shortcut
+  // or program): a removal quarantines and deletes it, never what it points to.
+  std::string EntryFile;
   // Empty while the item is in force; else why Windows does not start it
   // ("disabled by the user").
   std::string Disabled;

@@ -34,6 +34,8 @@ enum class TPlaceId : std::uint8_t {
   ContextMenuHandler,
   // A service's program run when it fails.
   FailureCommand,
+  // A file in a Startup folder (a shortcut, a program, a script).
+  StartupFolder,
   // The places of the class and service collectors.
   BrowserHelper,
   ClassRegistration,

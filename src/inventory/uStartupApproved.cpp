@@ -9,6 +9,8 @@ constexpr char kMarksKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Expl
 
 }  // namespace
 
+std::string StartupFolderMarksKey() { return std::string(kMarksKey) + "StartupFolder"; }
+
 bool MarksDisabled(std::string_view data) { return !data.empty() && (static_cast<unsigned char>(data[0]) & 1u); }
 
 std::string StartupApprovedKeyOf(std::string_view runKey, TRegView view) {

@@ -20,3 +20,7 @@ bool MarksDisabled(std::string_view data);
 // root and prefix as the Run key ("...\Explorer\StartupApproved\Run", or
 // "Run32" for the 32-bit view's Run key); empty when `runKey` is not a Run key.
 std::string StartupApprovedKeyOf(std::string_view runKey, TRegView view);
+
+// The key of the marks of a hive's Startup folder items (named by their file
+// names), below the hive's root: "...\Explorer\StartupApproved\StartupFolder".
+std::string StartupFolderMarksKey();

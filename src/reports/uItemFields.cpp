@@ -15,9 +15,10 @@ std::string ClassIdOf(const TUnitInfo& item) { return item.CLSID; }
 std::string ViewOf(const TUnitInfo& item) { return std::string(RegViewName(item.View)); }
 std::string UserOf(const TUnitInfo& item) { return item.User; }
 std::string PlaceOf(const TUnitInfo& item) { return std::string(PlaceName(item.Place)); }
-// The key the item was read at, as the registry editor names it.
+// The key the item was read at, as the registry editor names it; or the file
+// that is the item.
 std::string KeyOf(const TUnitInfo& item) {
-  if (item.RegKey.empty()) return {};
+  if (item.RegKey.empty()) return item.EntryFile;
   std::string key = RegRootName(item.RootKey);
   if (item.RegKey.front() != '\\') key += '\\';
   return key + item.RegKey;

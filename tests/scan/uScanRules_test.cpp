@@ -421,6 +421,10 @@ TEST_F(ScanRulesTest, OtherPlacesAreJudgedByTheirFile) {
        "bad service"},
       {TPlaceId::FailureCommand, kRegLocalMachine, "Plain", "c:\\x\\evil.exe", usThreat, "c:\\x\\evil.exe",
        "known trojan"},
+      // A Startup folder's shortcut stands for what it starts, through a host too.
+      {TPlaceId::StartupFolder, 0, "helper.lnk", "\"C:\\WINDOWS\\system32\\rundll32.exe\" c:\\x\\evil.exe,Start",
+       usThreat, "c:\\x\\evil.exe", "known trojan"},
+      {TPlaceId::StartupFolder, 0, "run.bat", "\"c:\\startup\\run.bat\"", usUnknown, "c:\\startup\\run.bat", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

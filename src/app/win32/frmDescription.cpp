@@ -352,7 +352,9 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
   fields.View = RegViewName(entry.View);
   fields.User = entry.User;
   fields.Place = PlaceName(entry.Place);
-  if (!entry.RegKey.empty()) {
+  if (entry.RegKey.empty()) {
+    fields.Key = entry.EntryFile;
+  } else {
     fields.Key = RegRootName(entry.RootKey) + std::string(entry.RegKey.front() == '\\' ? "" : "\\") + entry.RegKey;
     if (!entry.ValueName.empty()) fields.Key += "\\" + entry.ValueName;
   }

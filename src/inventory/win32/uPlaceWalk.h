@@ -31,6 +31,7 @@ public:
       : collector_(collector), users_(std::move(users)) {}
 
   TCollector& Collector() noexcept { return collector_; }
+  const std::vector<TLoadedUser>& Users() const noexcept { return users_; }
 
   // Calls `read` for every key of the place: the machine's in each view,
   // then the current user's, then each other user's; the items `read`

@@ -8,6 +8,7 @@
 #include "inventory/win32/uPlaceWalk.h"
 #include "inventory/win32/uRunPlaces.h"
 #include "inventory/win32/uShellExtensionPlaces.h"
+#include "inventory/win32/uStartupFolderPlace.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "inventory/win32/uWinlogonPlaces.h"
 #include "util/win32/uRegViewAccess.h"
@@ -57,6 +58,7 @@ void TStartupCollection::Collect() {
   CollectDllListPlaces(walk);
   CollectActiveSetupPlace(walk);
   CollectShellExtensionPlaces(walk);
+  CollectStartupFolderPlace(walk);
 }
 
 void TStartupCollection::ApplyStartupApproved() {

@@ -295,11 +295,33 @@ bool DeleteItemKey(const TUnitInfo& item, std::string& outcome) {
   return false;
 }
 
+// The file that is the item (a Startup folder's shortcut or program), copied
+// and deleted; a shortcut's target is never touched through it.
+bool RemoveEntryFile(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.EntryFile.empty()) {
+    outcome = "not removed: it names no file";
+    return false;
+  }
+  return Guarded(outcome, [&] {
+    if (!FileIsThere(item.EntryFile)) {
+      outcome = "not removed: its file is gone";
+      return false;
+    }
+    if (!Quarantined(context, "Startup", item, outcome,
+                     [&](TQuarantineWriter& writer) { return writer.SaveFile(item.EntryFile); }))
+      return false;
+    if (DeleteFileW(Utf8ToWide(item.EntryFile).c_str())) return true;
+    outcome = "not removed: the file could not be deleted";
+    return false;
+  });
+}
+
 }  // namespace
 
 bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukStartup) return false;
   const TPlaceRemoval removal = AutostartPlace(item.Place).Removal;
+  if (removal == TPlaceRemoval::File) return RemoveEntryFile(item, outcome, context);
   const bool wholeKey = removal == TPlaceRemoval::Key;
   // Items read before places were told apart are values named as the item.
   const std::string valueName = item.ValueName.empty() ? item.Name : item.ValueName;
@@ -326,7 +348,8 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       case TPlaceRemoval::Key: return DeleteItemKey(item, outcome);
       case TPlaceRemoval::ListEntry: return DeleteItemEntry(item, valueName, outcome);
       case TPlaceRemoval::Value:
-      case TPlaceRemoval::Kind: break;
+      case TPlaceRemoval::Kind:
+      case TPlaceRemoval::File: break;
     }
     return DeleteItemValue(item, valueName, outcome);
   });
