@@ -4,8 +4,8 @@
 # they do not know, browser helper objects of every verdict and a downloaded
 # control, and one entry in each of the other autostart places (Winlogon, the
 # debugger keys, the library lists, Active Setup, the shell's classes, a
-# service's failure command), so that a scan shows every kind of verdict and
-# place. Wine's own services and classes supply the service rows (those of its
+# service's failure command, a Startup folder shortcut), so that a scan shows
+# every kind of verdict and place. Wine's own services and classes supply the service rows (those of its
 # shared host with their libraries) and the other ActiveX rows.
 # The programs named do not exist: Wine's boot runs the machine's RunOnce and
 # RunServices entries, so the run keys' entries go in the user's keys.
@@ -93,3 +93,20 @@ bho() {  # class id, name, server path, NoExplorer value (empty: none)
   class '{5C1A2B3D-0000-4E11-9ABC-00AA00BB0023}' 'Quick Share' InprocServer32 @ 'C:\windows\system32\nbcontextmenu.dll'
 } >"$script"
 "$here/wine-run.sh" regedit /s "Z:${script//\//\\}" >/dev/null 2>&1
+
+# A shortcut in the user's Startup folder that starts a library through
+# rundll32 (the sample databases call the library a threat), written by the
+# system's own shell link object through a script. (Wine's expansion of a
+# variable there ends in a zero character, which is taken out.)
+shortcut=$(mktemp --suffix=.vbs)
+trap 'rm -f "$script" "$shortcut"' EXIT
+cat >"$shortcut" <<'VBS'
+Set shell = CreateObject("WScript.Shell")
+folder = Replace(shell.ExpandEnvironmentStrings("%APPDATA%"), Chr(0), "") & "\Microsoft\Windows\Start Menu\Programs\Startup"
+Set link = shell.CreateShortcut(folder & "\" & WScript.Arguments(0))
+link.TargetPath = WScript.Arguments(1)
+link.Arguments = WScript.Arguments(2)
+link.Save
+VBS
+"$here/wine-run.sh" wscript.exe "Z:${shortcut//\//\\}" 'QuickLaunchHelper.lnk' 'C:\windows\system32\rundll32.exe' \
+  'C:\windows\system32\nbstartuphelper.dll,Start' >/dev/null 2>&1

@@ -14,10 +14,12 @@
 //              key and server key, every class key under CLSID (and under every
 //              other user's classes) with its server key or install record, the
 //              service list and each service's configuration through one manager,
-//              and each service's key with its failure command and library.
+//              and each service's key with its failure command and library;
+//              the Startup folders with each file's first block.
 //              No items, no files, no verdicts.
 // Prints the medians, their spread (the middle half of the runs) and the ratio.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -188,6 +190,55 @@ void WalkOtherPlaces(TBuffers& b, TWalkCounts& counts) {
   }
 }
 
+// The Startup folders: each file's first block read (what reading a shortcut
+// needs at least), in the current user's, the common and every other loaded
+// user's folder that the user's hive names.
+void WalkStartupFolder(const std::wstring& folder, TBuffers& b, TWalkCounts& counts) {
+  if (folder.empty()) return;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                       nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ++counts.runValues;
+    const HANDLE file = CreateFileW((folder + L"\\" + found.cFileName).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    DWORD read = 0;
+    ReadFile(file, b.data, 4096, &read, nullptr);
+    CloseHandle(file);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+std::wstring KnownFolderPath(const KNOWNFOLDERID& id) {
+  wchar_t* path = nullptr;
+  SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  std::wstring folder = path ? path : L"";
+  CoTaskMemFree(path);
+  return folder;
+}
+
+void WalkStartupFolders(TBuffers& b, TWalkCounts& counts) {
+  static const std::vector<std::wstring> folders = [] {
+    std::vector<std::wstring> found = {KnownFolderPath(FOLDERID_Startup), KnownFolderPath(FOLDERID_CommonStartup)};
+    for (const std::wstring& hive : OtherHives()) {
+      const std::wstring shellFolders = hive + L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+      TRegKey key = Open(HKEY_USERS, shellFolders.c_str());
+      wchar_t path[MAX_PATH] = {};
+      DWORD size = sizeof path - sizeof(wchar_t), type = 0;
+      if (key && RegQueryValueExW(key.get(), L"Startup", nullptr, &type, reinterpret_cast<BYTE*>(path), &size) ==
+                     ERROR_SUCCESS &&
+          type == REG_SZ && std::find(found.begin(), found.end(), path) == found.end())
+        found.push_back(path);
+    }
+    return found;
+  }();
+  for (const std::wstring& folder : folders) WalkStartupFolder(folder, b, counts);
+}
+
 void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
   static const std::wstring kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   static const std::wstring kRunOnce = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
@@ -199,6 +250,7 @@ void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
   for (const std::wstring& hive : OtherHives())
     for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_USERS, hive + L"\\" + path, b, counts);
   WalkOtherPlaces(b, counts);
+  WalkStartupFolders(b, counts);
 }
 
 void WalkHelpersInView(TBuffers& b, TWalkCounts& counts) {

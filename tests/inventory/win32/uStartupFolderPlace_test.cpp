@@ -76,7 +76,8 @@ protected:
   TComApartment apartment_;
   std::vector<std::string> files_, marks_;
   std::string hive_ = "S-1-5-21-99-99-99-" + kPid;
-  std::string otherFolder_ = WithTrailingSeparator(std::filesystem::temp_directory_path().string()) + "nbstartup-" + kPid;
+  std::string otherFolder_ =
+      WithTrailingSeparator(std::filesystem::temp_directory_path().string()) + "nbstartup-" + kPid;
 };
 
 }  // namespace
@@ -96,7 +97,8 @@ TEST_F(StartupFolderTest, EveryFileIsAnItem) {
   WriteBytes(File(common, "nbcommon" + kPid + ".exe"), "MZ");
   WriteBytes(File(otherFolder_, "nbother" + kPid + ".vbs"), "x");
   WriteBytes(File(otherFolder_, "desktop.ini"), "[.ShellClassInfo]\r\n");
-  TRegKey folders = CreateRegKey(kRegUsers, hive_ + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  TRegKey folders =
+      CreateRegKey(kRegUsers, hive_ + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
   ASSERT_TRUE(folders);
   WriteRegString(folders.get(), "Startup", otherFolder_);
   // The user turned the script off in Windows' settings.
