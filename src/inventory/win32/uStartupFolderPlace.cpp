@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "inventory/uStartupApproved.h"
 #include "inventory/win32/uShortcut.h"
@@ -31,7 +32,11 @@ std::string KnownFolder(const KNOWNFOLDERID& id) {
   return folder;
 }
 
-// Another user's Startup folder as that user's hive names it; empty when it does not.
+std::mutex overrideMutex;
+std::optional<std::vector<TStartupFolder>> overridden;
+
+}  // namespace
+
 std::string UsersStartupFolder(const std::string& hive) {
   const TRegKey folders = OpenRegKey(kRegUsers, "\\" + hive + kShellFolders, KEY_READ);
   if (!folders) return {};
@@ -42,12 +47,26 @@ std::string UsersStartupFolder(const std::string& hive) {
   }
 }
 
-struct TStartupFolder {
-  std::string Path;
-  TRegRoot MarksRoot;  // whose StartupApproved marks apply
-  std::string MarksPrefix;
-  std::string User;
-};
+void OverrideStartupFolders(std::optional<std::vector<TStartupFolder>> folders) {
+  const std::lock_guard lock(overrideMutex);
+  overridden = std::move(folders);
+}
+
+std::vector<TStartupFolder> StartupFolders(const std::vector<TLoadedUser>& users) {
+  {
+    const std::lock_guard lock(overrideMutex);
+    if (overridden) return *overridden;
+  }
+  std::vector<TStartupFolder> folders = {
+      {KnownFolder(FOLDERID_Startup), kRegCurrentUser, "", ""},
+      {KnownFolder(FOLDERID_CommonStartup), kRegLocalMachine, "", ""},
+  };
+  for (const TLoadedUser& user : users)
+    folders.push_back({UsersStartupFolder(user.Hive), kRegUsers, "\\" + user.Hive, user.Account});
+  return folders;
+}
+
+namespace {
 
 // The items of one folder, in the system's order of its entries.
 void ReadFolder(TPlaceWalk& walk, const TStartupFolder& folder) {
@@ -105,12 +124,7 @@ void ReadFolder(TPlaceWalk& walk, const TStartupFolder& folder) {
 void CollectStartupFolderPlace(TPlaceWalk& walk) {
   // The shell's link object needs the thread in a COM apartment.
   const TComApartment apartment;
-  std::vector<TStartupFolder> folders = {
-      {KnownFolder(FOLDERID_Startup), kRegCurrentUser, "", ""},
-      {KnownFolder(FOLDERID_CommonStartup), kRegLocalMachine, "", ""},
-  };
-  for (const TLoadedUser& user : walk.Users())
-    folders.push_back({UsersStartupFolder(user.Hive), kRegUsers, "\\" + user.Hive, user.Account});
+  const std::vector<TStartupFolder> folders = StartupFolders(walk.Users());
   // A folder two hives name (a service account's profile may be another's) is read once.
   std::vector<std::string> read;
   for (const TStartupFolder& folder : folders) {

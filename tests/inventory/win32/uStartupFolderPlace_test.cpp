@@ -1,6 +1,8 @@
-// The Startup folders' files as items: real folders of the prefix, real
-// shortcuts written through the shell's link object, and a removal that takes
-// the shortcut into the quarantine and gives it back byte for byte.
+// The Startup folders' files as items: folders of the test's own standing in
+// for the user's, the common and another user's (the prefix's real folders are
+// read by every other test's scan), real shortcuts written through the shell's
+// link object, and a removal that takes the shortcut into the quarantine and
+// gives it back byte for byte.
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -17,6 +19,7 @@
 #include "inventory/uStartupApproved.h"
 #include "inventory/win32/uShortcut.h"
 #include "inventory/win32/uStartupCollector.h"
+#include "inventory/win32/uStartupFolderPlace.h"
 #include "removal/win32/uQuarantineStore.h"
 #include "removal/win32/uRemovalRoutines.h"
 #include "util/uText.h"
@@ -60,13 +63,22 @@ bool WriteShortcut(const std::string& path, const std::string& target, const std
 
 class StartupFolderTest : public ::testing::Test {
 protected:
+  void SetUp() override {
+    for (const std::string* folder : {&mine_, &common_, &otherFolder_})
+      std::filesystem::create_directories(PathOfText(*folder));
+    OverrideStartupFolders(std::vector<TStartupFolder>{{mine_, kRegCurrentUser, "", ""},
+                                                       {common_, kRegLocalMachine, "", ""},
+                                                       {otherFolder_, kRegUsers, "\\" + hive_, "HOST\\other"},
+                                                       {mine_, kRegCurrentUser, "", ""}});  // named twice, read once
+  }
   void TearDown() override {
+    OverrideStartupFolders(std::nullopt);
     for (const std::string& file : files_) DeleteFileW(Utf8ToWide(file).c_str());
     if (TRegKey marks = OpenRegKey(kRegCurrentUser, StartupFolderMarksKey()))
       for (const std::string& name : marks_) RegDeleteValueA(marks.get(), name.c_str());
     RegDeleteTreeA(HKEY_USERS, hive_.c_str());
     std::error_code ignored;
-    std::filesystem::remove_all(PathOfText(otherFolder_), ignored);
+    std::filesystem::remove_all(PathOfText(root_), ignored);
   }
   std::string File(const std::string& folder, const std::string& name) {
     files_.push_back(WithTrailingSeparator(folder) + name);
@@ -76,8 +88,8 @@ protected:
   TComApartment apartment_;
   std::vector<std::string> files_, marks_;
   std::string hive_ = "S-1-5-21-99-99-99-" + kPid;
-  std::string otherFolder_ =
-      WithTrailingSeparator(std::filesystem::temp_directory_path().string()) + "nbstartup-" + kPid;
+  std::string root_ = WithTrailingSeparator(std::filesystem::temp_directory_path().string()) + "nbstartup-" + kPid;
+  std::string mine_ = root_ + "\\mine", common_ = root_ + "\\common", otherFolder_ = root_ + "\\other";
 };
 
 }  // namespace
@@ -87,9 +99,7 @@ protected:
 // that cannot be read is one marked unread; desktop.ini is none.
 TEST_F(StartupFolderTest, EveryFileIsAnItem) {
   ASSERT_TRUE(apartment_.usable());
-  const std::string mine = KnownFolderPath(FOLDERID_Startup), common = KnownFolderPath(FOLDERID_CommonStartup);
-  ASSERT_FALSE(mine.empty());
-  ASSERT_FALSE(common.empty());
+  const std::string &mine = mine_, &common = common_;
   const std::string link = File(mine, "nbhost" + kPid + ".lnk");
   ASSERT_TRUE(WriteShortcut(link, "C:\\windows\\system32\\rundll32.exe", "c:\\nbf\\evil.dll,Start"));
   WriteBytes(File(mine, "nbscript" + kPid + ".bat"), "@echo off\r\n");
@@ -97,10 +107,6 @@ TEST_F(StartupFolderTest, EveryFileIsAnItem) {
   WriteBytes(File(common, "nbcommon" + kPid + ".exe"), "MZ");
   WriteBytes(File(otherFolder_, "nbother" + kPid + ".vbs"), "x");
   WriteBytes(File(otherFolder_, "desktop.ini"), "[.ShellClassInfo]\r\n");
-  TRegKey folders =
-      CreateRegKey(kRegUsers, hive_ + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-  ASSERT_TRUE(folders);
-  WriteRegString(folders.get(), "Startup", otherFolder_);
   // The user turned the script off in Windows' settings.
   TRegKey marks = CreateRegKey(kRegCurrentUser, StartupFolderMarksKey());
   ASSERT_TRUE(marks);
@@ -130,7 +136,7 @@ TEST_F(StartupFolderTest, EveryFileIsAnItem) {
       "nbhost" + kPid + ".lnk | \"C:\\windows\\system32\\rundll32.exe\" c:\\nbf\\evil.dll,Start | " + link +
           " |  |  | ",
       "nbother" + kPid + ".vbs | \"" + in(otherFolder_, "nbother" + kPid + ".vbs") + "\" | " +
-          in(otherFolder_, "nbother" + kPid + ".vbs") + " |  |  | " + hive_,
+          in(otherFolder_, "nbother" + kPid + ".vbs") + " |  |  | HOST\\other",
       "nbscript" + kPid + ".bat | \"" + in(mine, "nbscript" + kPid + ".bat") + "\" | " +
           in(mine, "nbscript" + kPid + ".bat") + " | disabled by the user |  | ",
   };
@@ -144,7 +150,7 @@ TEST_F(StartupFolderTest, TheShortcutGoesIntoTheQuarantineAndComesBack) {
   ASSERT_TRUE(apartment_.usable());
   const std::string target = File(otherFolder_, "nbtarget.exe");
   WriteBytes(target, "MZ target");
-  const std::string link = File(KnownFolderPath(FOLDERID_Startup), "nbremove" + kPid + ".lnk");
+  const std::string link = File(mine_, "nbremove" + kPid + ".lnk");
   ASSERT_TRUE(WriteShortcut(link, target, "/run"));
   const std::string before = ReadBytes(link);
   ASSERT_FALSE(before.empty());
@@ -175,4 +181,26 @@ TEST_F(StartupFolderTest, TheShortcutGoesIntoTheQuarantineAndComesBack) {
   std::string error;
   ASSERT_TRUE(RestoreQuarantine(dir, entries[0].Id, error)) << error;
   EXPECT_EQ(ReadBytes(link), before);
+}
+
+// The folders a scan reads without a test's override: the user's and the
+// common one, as the system names them, and another user's as the user's hive does.
+TEST_F(StartupFolderTest, TheSystemsFoldersAndAnotherUsersAsItsHiveNamesIt) {
+  OverrideStartupFolders(std::nullopt);
+  TRegKey folders =
+      CreateRegKey(kRegUsers, hive_ + "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  ASSERT_TRUE(folders);
+  WriteRegString(folders.get(), "Startup", "C:\\Profiles\\other\\Startup");
+  EXPECT_EQ(UsersStartupFolder(hive_), "C:\\Profiles\\other\\Startup");
+  EXPECT_EQ(UsersStartupFolder(hive_ + "-none"), "");
+  const std::vector<TStartupFolder> read = StartupFolders({{hive_, "HOST\\other"}});
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].Path, KnownFolderPath(FOLDERID_Startup));
+  EXPECT_EQ(read[0].MarksRoot, kRegCurrentUser);
+  EXPECT_EQ(read[1].Path, KnownFolderPath(FOLDERID_CommonStartup));
+  EXPECT_EQ(read[1].MarksRoot, kRegLocalMachine);
+  EXPECT_EQ(read[2].Path, "C:\\Profiles\\other\\Startup");
+  EXPECT_EQ(read[2].MarksPrefix, "\\" + hive_);
+  EXPECT_EQ(read[2].User, "HOST\\other");
+  EXPECT_NE(read[0].Path.find("\\Start Menu\\Programs\\"), std::string::npos) << read[0].Path;
 }
