@@ -55,6 +55,7 @@ const TAutostartPlace kPlaces[] = {
     {TPlaceId::FailureCommand, "FailureCommand", {"System\\CurrentControlSet\\Services"}, psMachine,
      TPlaceRemoval::Value},
     {TPlaceId::StartupFolder, "Startup folder", {}, kBoth, TPlaceRemoval::File},
+    {TPlaceId::ScheduledTask, "Scheduled task", {}, psMachine, TPlaceRemoval::Task},
     {TPlaceId::BrowserHelper, "Browser Helper Objects", {}, psMachine, TPlaceRemoval::Kind},
     {TPlaceId::ClassRegistration, "CLSID", {}, kBoth, TPlaceRemoval::Kind},
     {TPlaceId::Service, "Services", {}, psMachine, TPlaceRemoval::Kind},

@@ -17,6 +17,7 @@ enum class TPlaceRemoval : std::uint8_t {
   ListEntry,  // its entry (CommandLine) is taken out of the list value ValueName, the rest kept
   Key,        // its key (RegKey) is deleted with its subtree
   File,       // its file (EntryFile) is deleted
+  Task,       // its task's file (EntryFile) and the task's keys of the scheduler's cache are deleted
   Kind,       // as any item of its kind (the class and service collectors' items)
 };
 

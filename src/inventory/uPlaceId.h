@@ -36,6 +36,8 @@ enum class TPlaceId : std::uint8_t {
   FailureCommand,
   // A file in a Startup folder (a shortcut, a program, a script).
   StartupFolder,
+  // An action of a scheduled task.
+  ScheduledTask,
   // The places of the class and service collectors.
   BrowserHelper,
   ClassRegistration,

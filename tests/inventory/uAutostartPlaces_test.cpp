@@ -19,7 +19,8 @@ TEST(AutostartPlaces, EveryPlaceHasOneRowANameAndTheKeysItsRemovalNeeds) {
     EXPECT_EQ(&AutostartPlace(place.Id), &place);
     EXPECT_NE(place.Scope, 0);
     // Every place read from the registry names its key, below the root.
-    if (place.Removal != TPlaceRemoval::Kind && place.Removal != TPlaceRemoval::File) {
+    if (place.Removal != TPlaceRemoval::Kind && place.Removal != TPlaceRemoval::File &&
+        place.Removal != TPlaceRemoval::Task) {
       ASSERT_NE(place.Keys[0], nullptr);
       for (const char* key : place.Keys) {
         if (!key) continue;

@@ -15,7 +15,8 @@
 //              other user's classes) with its server key or install record, the
 //              service list and each service's configuration through one manager,
 //              and each service's key with its failure command and library;
-//              the Startup folders with each file's first block.
+//              the Startup folders with each file's first block, and the
+//              scheduler's task files, each read whole.
 //              No items, no files, no verdicts.
 // Prints the medians, their spread (the middle half of the runs) and the ratio.
 #include <windows.h>
@@ -35,6 +36,7 @@
 #include "inventory/win32/uActiveXCollector.h"
 #include "inventory/win32/uBHOCollector.h"
 #include "inventory/win32/uLoadedUsers.h"
+#include "inventory/win32/uScheduledTaskPlace.h"
 #include "inventory/win32/uServiceCollector.h"
 #include "inventory/win32/uStartupCollector.h"
 #include "scan/win32/uScanFactory.h"
@@ -225,7 +227,8 @@ void WalkStartupFolders(TBuffers& b, TWalkCounts& counts) {
   static const std::vector<std::wstring> folders = [] {
     std::vector<std::wstring> found = {KnownFolderPath(FOLDERID_Startup), KnownFolderPath(FOLDERID_CommonStartup)};
     for (const std::wstring& hive : OtherHives()) {
-      const std::wstring shellFolders = hive + L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+      const std::wstring shellFolders =
+          hive + L"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
       TRegKey key = Open(HKEY_USERS, shellFolders.c_str());
       wchar_t path[MAX_PATH] = {};
       DWORD size = sizeof path - sizeof(wchar_t), type = 0;
@@ -237,6 +240,32 @@ void WalkStartupFolders(TBuffers& b, TWalkCounts& counts) {
     return found;
   }();
   for (const std::wstring& folder : folders) WalkStartupFolder(folder, b, counts);
+}
+
+// The scheduler's task files, each read whole (up to what a task file may hold).
+void WalkTaskFolder(const std::wstring& folder, TBuffers& b, TWalkCounts& counts, int depth) {
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                       nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (depth < 16) WalkTaskFolder(path, b, counts, depth + 1);
+      continue;
+    }
+    ++counts.runValues;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    DWORD read = 0;
+    while (ReadFile(file, b.data, sizeof b.data, &read, nullptr) && read > 0) {
+    }
+    CloseHandle(file);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
 }
 
 void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
@@ -251,6 +280,7 @@ void WalkRunKeys(TBuffers& b, TWalkCounts& counts) {
     for (const std::wstring& path : {kRun, kRunOnce}) WalkRunKey(HKEY_USERS, hive + L"\\" + path, b, counts);
   WalkOtherPlaces(b, counts);
   WalkStartupFolders(b, counts);
+  WalkTaskFolder(Utf8ToWide(TasksFolder()), b, counts, 0);
 }
 
 void WalkHelpersInView(TBuffers& b, TWalkCounts& counts) {

@@ -18,9 +18,10 @@ TClassRoot ClassRootOfKey(const TPlaceKey& key) {
   return {kRegUsers, "\\" + ClassesHiveOf(key.Path.substr(1, end == std::string::npos ? end : end - 1))};
 }
 
-// The class's server into the hook's item: its file and command line are the
-// server's path. A class that is not registered leaves the item without a file.
-void ResolveClass(TPlaceWalk& walk, const TPlaceKey& key, const std::string& classId, TUnitInfo& item) {
+}  // namespace
+
+// A class that is not registered leaves the item without a file.
+void ResolveHookClass(TPlaceWalk& walk, const TPlaceKey& key, const std::string& classId, TUnitInfo& item) {
   item.CLSID = classId;
   if (classId.empty()) return;
   if (classId.find('\\') != std::string::npos) {
@@ -51,6 +52,8 @@ void ResolveClass(TPlaceWalk& walk, const TPlaceKey& key, const std::string& cla
   }
 }
 
+namespace {
+
 // A value per class: its name is the hook's, its data the class id
 // (ShellServiceObjectDelayLoad), or its name is the class id and its data a
 // description (ShellExecuteHooks, SharedTaskScheduler).
@@ -63,7 +66,7 @@ void ReadClassValues(TPlaceWalk& walk, const TPlaceKey& key, bool nameIsClass) {
       NoteUnreadable(walk.Collector(), item, key.Where, value.Error);
       continue;
     }
-    ResolveClass(walk, key, nameIsClass ? value.Name : value.Text, item);
+    ResolveHookClass(walk, key, nameIsClass ? value.Name : value.Text, item);
     if (item.Name.empty()) item.Name = item.CLSID;
   }
 }
@@ -76,7 +79,7 @@ void ReadClassKeys(TPlaceWalk& walk, const TPlaceKey& key) {
     const std::string classId =
         ReadStringOrSkip(hook.Key, "", hook.Where, walk.Collector(), item).value_or("");
     if (!item.ReadError.empty()) return;
-    ResolveClass(walk, hook, classId.empty() && !name.empty() && name.front() == '{' ? name : classId, item);
+    ResolveHookClass(walk, hook, classId.empty() && !name.empty() && name.front() == '{' ? name : classId, item);
   });
 }
 

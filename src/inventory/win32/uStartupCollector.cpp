@@ -7,6 +7,7 @@
 #include "inventory/win32/uLoadedUsers.h"
 #include "inventory/win32/uPlaceWalk.h"
 #include "inventory/win32/uRunPlaces.h"
+#include "inventory/win32/uScheduledTaskPlace.h"
 #include "inventory/win32/uShellExtensionPlaces.h"
 #include "inventory/win32/uStartupFolderPlace.h"
 #include "inventory/win32/uTolerantRead.h"
@@ -59,6 +60,7 @@ void TStartupCollection::Collect() {
   CollectActiveSetupPlace(walk);
   CollectShellExtensionPlaces(walk);
   CollectStartupFolderPlace(walk);
+  CollectScheduledTaskPlace(walk);
 }
 
 void TStartupCollection::ApplyStartupApproved() {

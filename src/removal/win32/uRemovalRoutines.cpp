@@ -7,6 +7,7 @@
 #include "inventory/uAutostartPlaces.h"
 #include "inventory/uUserHives.h"
 #include "inventory/uValueList.h"
+#include "inventory/win32/uScheduledTaskPlace.h"
 #include "inventory/win32/uService.h"
 #include "removal/uMalwareCollector.h"
 #include "removal/win32/uProcessControl.h"
@@ -316,12 +317,76 @@ bool RemoveEntryFile(TUnitInfo& item, std::string& outcome, const TRemovalContex
   });
 }
 
+// The scheduler's cache keys of a task: its key in the tree, named by the
+// task's path, then the keys named by the Id that key holds.
+constexpr const char* kTaskIdKeys[] = {"Tasks", "Boot", "Logon", "Plain", "Maintenance"};
+
+// Whether a task's path names one key path of the tree: "\folder\name", each
+// part a plain name.
+bool IsTaskPath(const std::string& path) {
+  if (path.size() < 2 || path.front() != '\\') return false;
+  for (const std::string& part : SplitString('\\', path.substr(1)))
+    if (part.empty() || part == "." || part == "..") return false;
+  return true;
+}
+
+std::vector<std::string> TaskCacheKeys(const TUnitInfo& item) {
+  std::vector<std::string> keys = {std::string(kTaskCacheKey) + "\\Tree" + item.Name};
+  const TRegKey tree = OpenRegKey(kRegLocalMachine, keys.front(), KEY_READ | RegViewAccess(item.View));
+  std::string id;
+  if (tree) {
+    try {
+      id = ReadRegString(tree.get(), "Id");
+    } catch (const ENbError&) {
+    }
+  }
+  if (IsOneKeyName(id))
+    for (const char* kind : kTaskIdKeys) keys.push_back(std::string(kTaskCacheKey) + "\\" + kind + "\\" + id);
+  return keys;
+}
+
+// A task: its file and its keys of the scheduler's cache, copied and deleted.
+// Every action of the task goes with it.
+bool RemoveTask(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
+  if (item.EntryFile.empty() || !IsTaskPath(item.Name)) {
+    outcome = "not removed: it names no task file";
+    return false;
+  }
+  return Guarded(outcome, [&] {
+    if (!FileIsThere(item.EntryFile)) {
+      outcome = "not removed: its task file is gone";
+      return false;
+    }
+    const std::vector<std::string> keys = TaskCacheKeys(item);
+    if (!Quarantined(context, "Task", item, outcome, [&](TQuarantineWriter& writer) {
+          if (!writer.SaveFile(item.EntryFile)) return false;
+          for (const std::string& key : keys)
+            if (!writer.SaveKeyTree(kRegLocalMachine, key)) return false;
+          return true;
+        }))
+      return false;
+    if (!DeleteFileW(Utf8ToWide(item.EntryFile).c_str())) {
+      outcome = "not removed: the task file could not be deleted";
+      return false;
+    }
+    const REGSAM inView = RegViewAccess(item.View);
+    for (const std::string& key : keys) {
+      const std::size_t cut = key.rfind('\\');
+      if (TRegKey parent = OpenRegKey(kRegLocalMachine, key.substr(0, cut), kRegFullAccess | inView))
+        DeleteRegKeyTree(parent.get(), key.substr(cut + 1), inView);
+    }
+    outcome = "removed, task deleted";
+    return true;
+  });
+}
+
 }  // namespace
 
 bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalContext& context) {
   if (item.Kind != ukStartup) return false;
   const TPlaceRemoval removal = AutostartPlace(item.Place).Removal;
   if (removal == TPlaceRemoval::File) return RemoveEntryFile(item, outcome, context);
+  if (removal == TPlaceRemoval::Task) return RemoveTask(item, outcome, context);
   const bool wholeKey = removal == TPlaceRemoval::Key;
   // Items read before places were told apart are values named as the item.
   const std::string valueName = item.ValueName.empty() ? item.Name : item.ValueName;
@@ -349,7 +414,8 @@ bool RemoveStartupItem(TUnitInfo& item, std::string& outcome, const TRemovalCont
       case TPlaceRemoval::ListEntry: return DeleteItemEntry(item, valueName, outcome);
       case TPlaceRemoval::Value:
       case TPlaceRemoval::Kind:
-      case TPlaceRemoval::File: break;
+      case TPlaceRemoval::File:
+      case TPlaceRemoval::Task: break;
     }
     return DeleteItemValue(item, valueName, outcome);
   });
