@@ -85,6 +85,7 @@ std::string InfoHtml(const TInfoFields& fields) {
   }
   if (!fields.Command.empty()) html += Paragraph("Command line:", fields.Command);
   if (!fields.Disabled.empty()) html += Paragraph("Not started:", fields.Disabled);
+  if (!fields.Flags.empty()) html += Paragraph("Noticed:", fields.Flags);
   html += Paragraph("Company Name:", fields.Company);
   html += Paragraph("Author's remarks:", fields.Remarks);
   html += Paragraph("Version:", fields.Version);

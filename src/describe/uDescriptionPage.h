@@ -56,6 +56,7 @@ struct TInfoFields {
   std::string Key;      // the key, and the value, the item was read at; empty: none
   std::string Command;  // the command line as stored; empty: none
   std::string Disabled;  // why Windows does not start it; empty: it does
+  std::string Flags;     // what was noticed of it; empty: nothing
   std::string Company;
   std::string Remarks;
   std::string Version;
@@ -63,7 +64,7 @@ struct TInfoFields {
 };
 // "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), "Registry view:",
 // "User:", "Started from:" (the place, then the key), "Command line:" and
-// "Not started:" (each only when set), then the Company Name, Author's remarks,
+// "Not started:" and "Noticed:" (each only when set), then the Company Name, Author's remarks,
 // Version and Signed by paragraphs, without separators.
 std::string InfoHtml(const TInfoFields& fields);
 

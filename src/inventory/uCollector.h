@@ -52,6 +52,10 @@ struct TUnitInfo {
   // The file that is the item, where it is one (a Startup folder's shortcut
   // or program): a removal quarantines and deletes it, never what it points to.
   std::string EntryFile;
+  // What was noticed of the item besides its verdict ("hidden from the
+  // system's task list"); empty: nothing. An item of no record with a flag is
+  // Suspicious.
+  std::string Flags;
   // Empty while the item is in force; else why Windows does not start it
   // ("disabled by the user").
   std::string Disabled;

@@ -25,6 +25,7 @@ std::string KeyOf(const TUnitInfo& item) {
 }
 std::string CommandOf(const TUnitInfo& item) { return item.CommandLine; }
 std::string DisabledOf(const TUnitInfo& item) { return item.Disabled; }
+std::string FlagsOf(const TUnitInfo& item) { return item.Flags; }
 // Two values of one name in the two registry views, or in two users' keys, are
 // two rows a user tells apart: one outside the native view says which it is,
 // one of another user whose.
@@ -55,6 +56,7 @@ const TItemField kFields[] = {
     {TItemFieldId::Key, "Key", "key", -1, nullptr, 0, TLogPlace::None, &KeyOf, nullptr},
     {TItemFieldId::Command, "Command", "command", -1, nullptr, 0, TLogPlace::None, &CommandOf, nullptr},
     {TItemFieldId::Disabled, "Disabled", "disabled", -1, nullptr, 0, TLogPlace::None, &DisabledOf, nullptr},
+    {TItemFieldId::Flags, "Flags", "flags", -1, nullptr, 0, TLogPlace::None, &FlagsOf, nullptr},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "inventory/uCollector.h"
 
 enum class TItemFieldId {
-  Status, Kind, Name, File, Comments, Company, Version, ClassId, View, User, Place, Key, Command, Disabled
+  Status, Kind, Name, File, Comments, Company, Version, ClassId, View, User, Place, Key, Command, Disabled, Flags
 };
 
 // Where a field stands in a log block: on the block's first line (after the

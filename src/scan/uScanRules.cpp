@@ -321,7 +321,9 @@ bool TScanRules::ScanStartup(TUnitInfo& item, const std::function<void()>& repor
     item.Status = usSecure;
     item.Description = kSystemDefault;
   } else {
-    item.Status = usUnknown;
+    // What no record knows and hides itself is suspect.
+    item.Status = item.Flags.empty() ? usUnknown : usSuspicious;
+    if (!item.Flags.empty()) item.Description = item.Flags;
   }
   report();
   return true;

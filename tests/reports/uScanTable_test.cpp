@@ -32,11 +32,11 @@ TEST(ScanTable, CsvQuotesOnlyWhatNeedsIt) {
   viewed[0].CommandLine = "\"C:\\t.exe\" /a,b";
   viewed[0].Disabled = "disabled by the user";
   EXPECT_EQ(FormatScanCsv(viewed),
-            "Status,Type,Name,File,Comments,View,User,Place,Key,Command,Disabled\r\n"
+            "Status,Type,Name,File,Comments,View,User,Place,Key,Command,Disabled,Flags\r\n"
             "Threat,Startup,\"Tool, \"\"the\"\" best\",c:\\t.exe,\"line1\r\nline2\",32-bit,,Winlogon\\Userinit,"
             "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon,"
-            "\"\"\"C:\\t.exe\"\" /a,b\",disabled by the user\r\n"
-            "Secure,Service,plain,,,64-bit,HOST\\bob,,,,\r\n");
+            "\"\"\"C:\\t.exe\"\" /a,b\",disabled by the user,\r\n"
+            "Secure,Service,plain,,,64-bit,HOST\\bob,,,,,\r\n");
 }
 
 TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
@@ -48,8 +48,10 @@ TEST(ScanTable, TableAlignsColumnsAndKeepsRowsOnOneLine) {
   std::vector<TUnitInfo> viewed = items;
   viewed[2].View = TRegView::Bits32;
   EXPECT_EQ(FormatScanTable(viewed),
-            "Status      Type     Name                File      Comments   View    User  Place  Key  Command  Disabled\n"
-            "----------  -------  ------------------  --------  ---------  ------  ----  -----  ---  -------  --------\n"
+            "Status      Type     Name                File      Comments   View    User  Place  Key  Command  Disabled  "
+            "Flags\n"
+            "----------  -------  ------------------  --------  ---------  ------  ----  -----  ---  -------  --------  "
+            "-----\n"
             "Threat      Startup  Tool                c:\\t.exe  bad thing\n"
             "Unknown     BHO      A much longer name  x\n"
             "Suspicious  ActiveX  n                   f         d          32-bit\n");
@@ -70,10 +72,10 @@ TEST(ScanTable, JsonObjectsInOrderWithEveryMember) {
             "[\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\"},\n"
+            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\", \"flags\": \"\"},\n"
             "  {\"status\": \"Threat\", \"kind\": \"BHO\", \"name\": \"Bad\", \"file\": \"c:\\\\bad.dll\", "
             "\"comments\": \"desc\", \"company\": \"Evil Inc\", \"version\": \"1.0\", \"classId\": \"{0000}\", "
-            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\"}\n"
+            "\"view\": \"\", \"user\": \"\", \"place\": \"\", \"key\": \"\", \"command\": \"\", \"disabled\": \"\", \"flags\": \"\"}\n"
             "]\n");
 }
 

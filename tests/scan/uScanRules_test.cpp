@@ -425,6 +425,7 @@ TEST_F(ScanRulesTest, OtherPlacesAreJudgedByTheirFile) {
       {TPlaceId::StartupFolder, 0, "helper.lnk", "\"C:\\WINDOWS\\system32\\rundll32.exe\" c:\\x\\evil.exe,Start",
        usThreat, "c:\\x\\evil.exe", "known trojan"},
       {TPlaceId::StartupFolder, 0, "run.bat", "\"c:\\startup\\run.bat\"", usUnknown, "c:\\startup\\run.bat", ""},
+      {TPlaceId::ScheduledTask, 0, "\\Updater", "c:\\x\\evil.exe /q", usThreat, "c:\\x\\evil.exe", "known trojan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -439,6 +440,17 @@ TEST_F(ScanRulesTest, OtherPlacesAreJudgedByTheirFile) {
     EXPECT_EQ(item.FileName, c.file);
     EXPECT_EQ(item.Description, c.description);
     EXPECT_EQ(item.CommandLine, c.command);  // kept for display
+  }
+  // What no record knows and hides itself is suspect; a record still decides.
+  for (const auto& [command, status] :
+       {std::pair{"c:\\x\\unknown.exe", usSuspicious}, std::pair{"c:\\x\\evil.exe", usThreat}}) {
+    TUnitInfo hidden = Item("\\Hidden", "");
+    hidden.Kind = ukStartup;
+    hidden.Place = TPlaceId::ScheduledTask;
+    hidden.CommandLine = command;
+    hidden.Flags = "hidden from the system's task list";
+    EXPECT_TRUE(Scan(TScanSection::Startup, hidden));
+    EXPECT_EQ(hidden.Status, status) << command;
   }
 
   // A shared host's service: its library, else the host's line, else the

@@ -360,6 +360,7 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
   }
   fields.Command = entry.CommandLine;
   fields.Disabled = entry.Disabled;
+  fields.Flags = entry.Flags;
   fields.Company = entry.Company;
   fields.Version = entry.Version;
   fields.Signature = facts.Signature;

@@ -13,6 +13,7 @@
 #include "util/uViewPath.h"
 #include "util/win32/uHandles.h"
 #include "util/win32/uRegViewAccess.h"
+#include "util/win32/uRegistry.h"
 #include "util/win32/uSystemDirs.h"
 #include "util/win32/uSystemError.h"
 #include "util/win32/uWideText.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kMaxTaskFolderDepth = 16;
 constexpr std::size_t kMaxTaskFiles = 100000;
 constexpr char kDisabledTask[] = "disabled in the task's settings";
+constexpr char kHiddenTask[] = "hidden from the system's task list (its key in the scheduler's cache has no SD)";
 
 std::mutex overrideMutex;
 std::optional<std::string> overridden;
@@ -68,6 +70,12 @@ void ReadTask(TPlaceWalk& walk, const std::string& path, const std::string& task
   const TTaskFile task = bytes ? ReadTaskFile(*bytes) : TTaskFile{};
   if (!bytes) error = "The task file could not be read: " + error;
   if (bytes && !task.Error.empty()) error = "The task file is not a task the scheduler reads: " + task.Error;
+  // Its key in the scheduler's cache without its security descriptor: the
+  // system's own list of tasks leaves it out, while the task still runs.
+  bool hidden = false;
+  if (const TRegKey tree = OpenRegKey(kRegLocalMachine, std::string(kTaskCacheKey) + "\\Tree" + taskPath,
+                                      KEY_READ | RegViewAccess(native)))
+    hidden = !RegValueExists(tree.get(), "SD");
   std::vector<std::reference_wrapper<TUnitInfo>> items;
   for (const TTaskAction& action : task.Actions) {
     TUnitInfo& item = add();
@@ -78,6 +86,7 @@ void ReadTask(TPlaceWalk& walk, const std::string& path, const std::string& task
       ResolveHookClass(walk, at, action.Com.ClassId, item);
     }
     if (!task.Enabled) item.Disabled = kDisabledTask;
+    if (hidden) item.Flags = kHiddenTask;
     items.push_back(item);
   }
   // A file that is no task whole is listed, never left out: by what it could

@@ -77,7 +77,7 @@ std::vector<std::string> TaskItems() {
     const TUnitInfo& item = StartupCollection().Items(i);
     if (item.Place != TPlaceId::ScheduledTask) continue;
     lines.push_back(item.Name + " | " + item.CommandLine + " | " + item.CLSID + " | " + item.Disabled + " | " +
-                    (item.ReadError.empty() ? "" : "unread"));
+                    (item.ReadError.empty() ? "" : "unread") + (item.Flags.empty() ? "" : " | " + item.Flags));
   }
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -100,12 +100,20 @@ TEST_F(ScheduledTaskTest, EveryActionOfEveryTaskIsAnItem) {
   WriteBytes(folder_ + "\\Sub\\Handler", Task("<ComHandler><ClassId>" + handler + "</ClassId></ComHandler>"));
   WriteBytes(folder_ + "\\Broken", Utf16("<Task><Actions><Exec><Command>c:\\nb\\cut.exe</Command>"));
   WriteBytes(folder_ + "\\Garbage", "\x01\x02 not xml");
+  // The scheduler's keys: the handler's without its security descriptor (hidden from the system's list).
+  const BYTE sd[4] = {1, 0, 4, 0x80};
+  TKeyWriter(HKEY_LOCAL_MACHINE, std::string(kTaskCacheKey) + "\\Tree\\Sub\\Handler").String("Id", "{1}");
+  TKeyWriter(HKEY_LOCAL_MACHINE, std::string(kTaskCacheKey) + "\\Tree\\Updater").String("Id", "{2}");
+  TRegKey updater = OpenRegKey(kRegLocalMachine, std::string(kTaskCacheKey) + "\\Tree\\Updater");
+  ASSERT_TRUE(updater);
+  RegSetValueExA(updater.get(), "SD", 0, REG_BINARY, sd, sizeof sd);
 
   StartupCollection().Collect();
   const std::vector<std::string> expected = {
       "\\Broken | c:\\nb\\cut.exe |  |  | unread",
       "\\Garbage | \"" + folder_ + "\\Garbage\" |  |  | unread",
-      "\\Sub\\Handler | c:\\nb\\handler.dll | " + handler + " |  | ",
+      "\\Sub\\Handler | c:\\nb\\handler.dll | " + handler +
+          " |  |  | hidden from the system's task list (its key in the scheduler's cache has no SD)",
       "\\Updater | \"C:\\Program Files\\Nb\\evil.exe\" /q & /r |  | disabled in the task's settings | ",
       "\\Updater | \"c:\\nb\\second.exe\" |  | disabled in the task's settings | ",
   };

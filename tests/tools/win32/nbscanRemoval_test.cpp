@@ -275,7 +275,7 @@ TEST_F(NbscanRemoval, BothRegistryViewsAreListedRemovedAndRestoredApart) {
   const std::string table = Nbscan("--db-dir " + Folder(dir_)).out;
   const std::string tableRow = lineWith(table, "Nb helper 32");
   EXPECT_EQ(tableRow.rfind("Suspicious  BHO", 0), 0u) << table;
-  EXPECT_TRUE(tableRow.ends_with("32-bit        Browser Helper Objects")) << table;
+  EXPECT_NE(tableRow.find("32-bit        Browser Helper Objects"), std::string::npos) << table;
   const std::string json = Nbscan("--json --db-dir " + Folder(dir_)).out;
   const std::string object = lineWith(json, "\"name\": \"Nb helper 32\"");
   EXPECT_NE(object.find("\"status\": \"Suspicious\", \"kind\": \"BHO\""), std::string::npos) << json;

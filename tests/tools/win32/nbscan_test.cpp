@@ -65,12 +65,12 @@ TEST_F(NbscanTest, AThreatGivesExitStatusOneAndQuotedCsv) {
   AddRunValue("C:\\Nowhere\\EVIL.exe /silent");
   const TProcessResult result = Nbscan("--csv --db-dir \"" + dir_ + "\"");
   EXPECT_EQ(result.exitCode, 1u) << result.out;
-  EXPECT_EQ(result.out.rfind("Status,Type,Name,File,Comments,View,User,Place,Key,Command,Disabled\r\n", 0), 0u)
+  EXPECT_EQ(result.out.rfind("Status,Type,Name,File,Comments,View,User,Place,Key,Command,Disabled,Flags\r\n", 0), 0u)
       << result.out;
   // A shared key, this user; the place, key and command line as stored.
   const std::string row = "Threat,Startup,\"" + std::string("Nb,\"\"E2E\"\"-") + std::to_string(GetCurrentProcessId()) +
                           "\",c:\\nowhere\\evil.exe,\"bad, \"\"really\"\"\",,,Run,HKEY_CURRENT_USER\\" + kRunKey +
-                          ",C:\\Nowhere\\EVIL.exe /silent,\r\n";
+                          ",C:\\Nowhere\\EVIL.exe /silent,,\r\n";
   EXPECT_NE(result.out.find(row), std::string::npos) << result.out;
 }
 
@@ -131,7 +131,7 @@ TEST_F(NbscanTest, JsonListsEveryMemberAndLogGoesIntoTheFolder) {
                              "\"company\": \"\", \"version\": \"\", \"classId\": \"\", \"view\": \"\", \"user\": \"\", "
                              "\"place\": \"Run\", \"key\": \"HKEY_CURRENT_USER\\\\" +
                              ReplaceAll(kRunKey, "\\", "\\\\") +
-                             "\", \"command\": \"C:\\\\Nowhere\\\\EVIL.exe /silent\", \"disabled\": \"\"}";
+                             "\", \"command\": \"C:\\\\Nowhere\\\\EVIL.exe /silent\", \"disabled\": \"\", \"flags\": \"\"}";
   EXPECT_NE(result.out.find(object), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("[\n  {"), std::string::npos) << result.out;
 
