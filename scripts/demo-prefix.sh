@@ -4,8 +4,8 @@
 # they do not know, browser helper objects of every verdict and a downloaded
 # control, and one entry in each of the other autostart places (Winlogon, the
 # debugger keys, the library lists, Active Setup, the shell's classes, a
-# service's failure command, a Startup folder shortcut), so that a scan shows
-# every kind of verdict and place. Wine's own services and classes supply the service rows (those of its
+# service's failure command, a Startup folder shortcut, two scheduled tasks), so
+# that a scan shows every kind of verdict and place. Wine's own services and classes supply the service rows (those of its
 # shared host with their libraries) and the other ActiveX rows.
 # The programs named do not exist: Wine's boot runs the machine's RunOnce and
 # RunServices entries, so the run keys' entries go in the user's keys.
@@ -110,3 +110,26 @@ link.Save
 VBS
 "$here/wine-run.sh" wscript.exe "Z:${shortcut//\//\\}" 'QuickLaunchHelper.lnk' 'C:\windows\system32\rundll32.exe' \
   'C:\windows\system32\nbstartuphelper.dll,Start' >/dev/null 2>&1
+
+# Two scheduled tasks, written as the scheduler writes its files (UTF-16 with
+# its mark; Wine's scheduler keeps no task's actions): one starts a program the
+# sample databases call a threat, the other the vendor's updater.
+tasks=$WINEPREFIX/drive_c/windows/system32/tasks
+mkdir -p "$tasks/Vendor"
+task() {  # file, command, arguments
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+from xml.sax.saxutils import escape
+path, command, arguments = sys.argv[1:]
+text = ('<?xml version="1.0" encoding="UTF-16"?>\r\n'
+        '<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">\r\n'
+        '  <RegistrationInfo><Author>Demo</Author></RegistrationInfo>\r\n'
+        '  <Triggers><LogonTrigger><Enabled>true</Enabled></LogonTrigger></Triggers>\r\n'
+        '  <Settings><Enabled>true</Enabled></Settings>\r\n'
+        '  <Actions Context="Author"><Exec><Command>%s</Command><Arguments>%s</Arguments></Exec></Actions>\r\n'
+        '</Task>\r\n') % (escape(command), escape(arguments))
+open(path, 'wb').write(text.encode('utf-16'))
+PY
+}
+task "$tasks/Demo Loader" 'C:\windows\nbtaskloader.exe' '/silent'
+task "$tasks/Vendor/Updater Check" 'C:\Program Files\Vendor2\updater.exe' '/check'
