@@ -80,8 +80,9 @@ void ReadTask(TPlaceWalk& walk, const std::string& path, const std::string& task
   for (const TTaskAction& action : task.Actions) {
     TUnitInfo& item = add();
     if (action.IsExec) {
-      item.CommandLine = ExecCommandLine(action.Exec);
-      item.FileName = LowerCaseAscii(item.CommandLine);
+      // An action that names no program stands for the task's file.
+      item.CommandLine = action.Exec.Command.empty() ? "\"" + path + "\"" : ExecCommandLine(action.Exec);
+      item.FileName = LowerCaseAscii(action.Exec.Command.empty() ? path : item.CommandLine);
     } else {
       ResolveHookClass(walk, at, action.Com.ClassId, item);
     }
@@ -95,7 +96,7 @@ void ReadTask(TPlaceWalk& walk, const std::string& path, const std::string& task
     if (items.empty()) {
       TUnitInfo& item = add();
       item.CommandLine = "\"" + path + "\"";
-      item.FileName = LowerCaseAscii(item.CommandLine);
+      item.FileName = LowerCaseAscii(path);
       items.push_back(item);
     }
     for (TUnitInfo& item : items) NoteUnreadable(collector, item, path, error);

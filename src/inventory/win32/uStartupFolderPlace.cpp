@@ -107,7 +107,8 @@ void ReadFolder(TPlaceWalk& walk, const TStartupFolder& folder) {
         item.CommandLine = ShortcutCommandLine(shortcut);
       }
     }
-    item.FileName = LowerCaseAscii(item.CommandLine);
+    // What stands for itself is its file; a shortcut's file is what it starts, found by the scan.
+    item.FileName = LowerCaseAscii(item.CommandLine == "\"" + path + "\"" ? path : item.CommandLine);
     if (marks && RegValueExists(marks.get(), name)) {
       try {
         const std::vector<std::uint8_t> data = ReadRegBinary(marks.get(), name);
