@@ -31,6 +31,12 @@ wine() { "$WINE64" "$@" </dev/null; }
 nbscan() { wine "$(winpath "$build/src/nbscan.exe")" --no-wait --quarantine-dir 'C:\NbQuarantine' "$@"; }
 
 "$src/scripts/wine-prefix.sh" test "$WINEPREFIX" >/dev/null
+# Two classes of Wine's mshtml.dll that the sample databases call threats go
+# first, as scripts/threat-prefix.sh takes them out: the removal here is of
+# what this test plants.
+for class in '{3050F4F8-98B5-11CF-BB82-00AA00BDCE0B}' '{3050F3B2-98B5-11CF-BB82-00AA00BDCE0B}'; do
+  wine reg delete 'HKCR\CLSID\'"$class" /f >/dev/null 2>&1 || true
+done
 drive=$WINEPREFIX/drive_c
 mkdir -p "$drive/NbST"
 for f in nbstevil.dll nbsttask.exe nbstcom.dll nbsthidden.exe; do
@@ -155,7 +161,8 @@ wine reg query "$cache\\Tree\\NbST Exec" >/dev/null 2>&1 && fail "the removed ta
 
 # Newest first.
 nbscan --quarantine-list | cut -f1 | tr -d '\r' | tac >"$work/ids.txt"
-[ "$(wc -l <"$work/ids.txt")" -eq 4 ] || fail "quarantine entries: $(cat "$work/ids.txt")"
+nbscan --quarantine-list >"$work/list.txt"
+[ "$(wc -l <"$work/ids.txt")" -eq 4 ] || fail "quarantine entries: $(cat "$work/list.txt")"
 while read -r id; do
   nbscan --restore "$id" >/dev/null || fail "restore $id"
 done <"$work/ids.txt"
