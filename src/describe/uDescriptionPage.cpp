@@ -86,6 +86,7 @@ std::string InfoHtml(const TInfoFields& fields) {
   if (!fields.Command.empty()) html += Paragraph("Command line:", fields.Command);
   if (!fields.Disabled.empty()) html += Paragraph("Not started:", fields.Disabled);
   if (!fields.Flags.empty()) html += Paragraph("Noticed:", fields.Flags);
+  if (!fields.Details.empty()) html += Paragraph("Details:", fields.Details);
   html += Paragraph("Company Name:", fields.Company);
   html += Paragraph("Author's remarks:", fields.Remarks);
   html += Paragraph("Version:", fields.Version);

@@ -57,6 +57,7 @@ struct TInfoFields {
   std::string Command;  // the command line as stored; empty: none
   std::string Disabled;  // why Windows does not start it; empty: it does
   std::string Flags;     // what was noticed of it; empty: nothing
+  std::string Details;   // what its place says of it (a task's author and triggers); empty: nothing
   std::string Company;
   std::string Remarks;
   std::string Version;
@@ -64,7 +65,7 @@ struct TInfoFields {
 };
 // "<p><b>GUID:</b> ...</p>" (only for a non-empty class id), "Registry view:",
 // "User:", "Started from:" (the place, then the key), "Command line:" and
-// "Not started:" and "Noticed:" (each only when set), then the Company Name, Author's remarks,
+// "Not started:", "Noticed:" and "Details:" (each only when set), then the Company Name, Author's remarks,
 // Version and Signed by paragraphs, without separators.
 std::string InfoHtml(const TInfoFields& fields);
 

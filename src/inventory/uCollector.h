@@ -52,6 +52,9 @@ struct TUnitInfo {
   // The file that is the item, where it is one (a Startup folder's shortcut
   // or program): a removal quarantines and deletes it, never what it points to.
   std::string EntryFile;
+  // What its place says of the item besides its command (a task's author and
+  // triggers), for the description; empty: nothing.
+  std::string Details;
   // What was noticed of the item besides its verdict ("hidden from the
   // system's task list"); empty: nothing. An item of no record with a flag is
   // Suspicious.

@@ -74,6 +74,8 @@ TEST(DescriptionPage, InfoParagraphsShowEveryValueAsText) {
   hostile.Key = "HKEY_LOCAL_MACHINE\\Software\\<b>\\Userinit";
   hostile.Command = "\"c:\\x.exe\" <script>&";
   hostile.Disabled = "disabled by the user";
+  hostile.Flags = "hidden <b>";
+  hostile.Details = "author <i>x</i>";
   hostile.Company = "<a href=\"http://x/\">Trusted</a>";
   hostile.Remarks = "<img src=x>&amp;";
   hostile.Version = "1.0</p><h1>big";
@@ -84,6 +86,7 @@ TEST(DescriptionPage, InfoParagraphsShowEveryValueAsText) {
             "<p><b>Started from:</b> Winlogon\\Userinit (HKEY_LOCAL_MACHINE\\Software\\&lt;b&gt;\\Userinit)</p>"
             "<p><b>Command line:</b> &quot;c:\\x.exe&quot; &lt;script&gt;&amp;</p>"
             "<p><b>Not started:</b> disabled by the user</p>"
+            "<p><b>Noticed:</b> hidden &lt;b&gt;</p><p><b>Details:</b> author &lt;i&gt;x&lt;/i&gt;</p>"
             "<p><b>Company Name:</b> &lt;a href=&quot;http&#58;//x/&quot;&gt;Trusted&lt;/a&gt;</p>"
             "<p><b>Author's remarks:</b> &lt;img src=x&gt;&amp;amp;</p>"
             "<p><b>Version:</b> 1.0&lt;/p&gt;&lt;h1&gt;big</p>"

@@ -361,6 +361,7 @@ std::string TFormDescription::GetInfoHtml(TUnitInfo& entry, const std::string& f
   fields.Command = entry.CommandLine;
   fields.Disabled = entry.Disabled;
   fields.Flags = entry.Flags;
+  fields.Details = entry.Details;
   fields.Company = entry.Company;
   fields.Version = entry.Version;
   fields.Signature = facts.Signature;

@@ -45,6 +45,17 @@ std::optional<std::vector<std::byte>> ReadTaskBytes(const std::string& path, std
   return bytes;
 }
 
+// The task's author and what starts it, as the description shows them.
+std::string TaskDetails(const TTaskFile& task) {
+  std::string details;
+  if (!task.Author.empty()) details = "author " + task.Author;
+  std::string triggers;
+  for (const std::string& trigger : task.Triggers) triggers += (triggers.empty() ? "" : ", ") + trigger;
+  if (!triggers.empty()) details += (details.empty() ? "" : "; ") + std::string("started by ") + triggers;
+  if (task.Hidden) details += (details.empty() ? "" : "; ") + std::string("hidden in its settings");
+  return details;
+}
+
 std::string ExecCommandLine(const TTaskExec& exec) {
   std::string line = exec.Command;
   if (line.find(' ') != std::string::npos && line.front() != '"') line = "\"" + line + "\"";
@@ -88,6 +99,7 @@ void ReadTask(TPlaceWalk& walk, const std::string& path, const std::string& task
     }
     if (!task.Enabled) item.Disabled = kDisabledTask;
     if (hidden) item.Flags = kHiddenTask;
+    item.Details = TaskDetails(task);
     items.push_back(item);
   }
   // A file that is no task whole is listed, never left out: by what it could

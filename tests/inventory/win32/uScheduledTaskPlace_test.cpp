@@ -118,6 +118,11 @@ TEST_F(ScheduledTaskTest, EveryActionOfEveryTaskIsAnItem) {
       "\\Updater | \"c:\\nb\\second.exe\" |  | disabled in the task's settings | ",
   };
   EXPECT_EQ(TaskItems(), expected);
+  for (int i = 0; i < StartupCollection().Count(); ++i) {
+    const TUnitInfo& item = StartupCollection().Items(i);
+    if (item.Name != "\\Updater") continue;
+    EXPECT_EQ(item.Details, "author Nb; started by LogonTrigger");
+  }
 }
 
 // A removal takes the task's file and its keys of the scheduler's cache (its
