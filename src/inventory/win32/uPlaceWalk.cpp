@@ -1,19 +1,8 @@
 #include "inventory/win32/uPlaceWalk.h"
 
-#include "inventory/uStartupApproved.h"
 #include "inventory/win32/uTolerantRead.h"
 #include "util/uText.h"
 #include "util/win32/uRegistry.h"
-
-bool MarkedOffByUser(HKEY marks, const std::string& name) {
-  if (!marks || !RegValueExists(marks, name)) return false;
-  try {
-    const std::vector<std::uint8_t> data = ReadRegBinary(marks, name);
-    return MarksDisabled(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 void TPlaceWalk::Walk(const TAutostartPlace& place, TRegRoot root, const std::string& prefix, const std::string& user,
                       const std::function<void(const TPlaceKey& key)>& read) {

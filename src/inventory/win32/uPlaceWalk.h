@@ -24,11 +24,6 @@ struct TPlaceKey {
   std::string Where;  // RegPlaceName of it: how problems name it
 };
 
-// Whether the user turned off, in Windows' settings, the item whose mark is
-// named `name` in an open StartupApproved key (inventory/uStartupApproved.h).
-// A mark that is absent or of another type marks nothing.
-bool MarkedOffByUser(HKEY marks, const std::string& name);
-
 class TPlaceWalk {
 public:
   // `users`: the other loaded users, asked once for the whole collection.

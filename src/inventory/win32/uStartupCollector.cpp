@@ -66,21 +66,20 @@ void TStartupCollection::Collect() {
 void TStartupCollection::ApplyStartupApproved() {
   // The marks lie in the native view; the 32-bit view's Run has its own key there.
   const TRegView native = SystemRegViews().front();
-  TRegKey key;
-  TRegRoot openRoot = 0;
-  std::string openPath;
   for (int i = 0; i < Count(); ++i) {
     TUnitInfo& item = Items(i);
     if (item.Place != TPlaceId::Run || !item.ReadError.empty()) continue;
     const std::string marks = StartupApprovedKeyOf(item.RegKey, item.View);
     if (marks.empty()) continue;
-    // The items of one Run key come one after another: its marks' key is opened once for them.
-    if (item.RootKey != openRoot || marks != openPath) {
-      key = OpenRegKey(item.RootKey, marks, KEY_READ | RegViewAccess(native));
-      openRoot = item.RootKey;
-      openPath = marks;
+    const TRegKey key = OpenRegKey(item.RootKey, marks, KEY_READ | RegViewAccess(native));
+    if (!key || !RegValueExists(key.get(), item.Name)) continue;
+    try {
+      const std::vector<std::uint8_t> data = ReadRegBinary(key.get(), item.Name);
+      if (MarksDisabled(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+        item.Disabled = kDisabledByUser;
+    } catch (const std::exception&) {
+      // A mark of another type marks nothing: the item stays in force.
     }
-    if (MarkedOffByUser(key.get(), item.Name)) item.Disabled = kDisabledByUser;
   }
 }
 

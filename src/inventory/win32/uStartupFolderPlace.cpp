@@ -109,7 +109,14 @@ void ReadFolder(TPlaceWalk& walk, const TStartupFolder& folder) {
     }
     // What stands for itself is its file; a shortcut's file is what it starts, found by the scan.
     item.FileName = LowerCaseAscii(item.CommandLine == "\"" + path + "\"" ? path : item.CommandLine);
-    if (MarkedOffByUser(marks.get(), name)) item.Disabled = kDisabledByUser;
+    if (marks && RegValueExists(marks.get(), name)) {
+      try {
+        const std::vector<std::uint8_t> data = ReadRegBinary(marks.get(), name);
+        if (MarksDisabled(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+          item.Disabled = kDisabledByUser;
+      } catch (const std::exception&) {
+      }
+    }
   } while (FindNextFileW(find, &found));
 }
 
